@@ -1,0 +1,50 @@
+#include "board/game.h"
+
+#include <cstring>
+
+#include "board/eval.h"
+#include "board/makemove.h"
+#include "frontend/log.h"
+#include "search/keys.h"
+
+Move gameMoves[MAX_GAME_MOVES];
+
+bool playMove(Position& game, Move move) {
+    if (game.gamePly < 0 || game.gamePly >= MAX_GAME_MOVES) return false;
+    gameMoves[game.gamePly] = move;
+    makeMove(game, move);
+    hashHistory[game.gamePly] = positionKey(game);
+    writeBoardLog(game);
+    return true;
+}
+
+static void buildCastleMask() {
+    memset(castleMask, 0, sizeof castleMask);
+    castleMask[SQ_A1] = 1;
+    castleMask[SQ_H1] = 2;
+    castleMask[SQ_E1] = 3;
+    castleMask[SQ_A8] = 4;
+    castleMask[SQ_H8] = 8;
+    castleMask[SQ_E8] = 12;
+}
+
+void resetGame(Position& position) {
+    memcpy(position.board, initialBoard, sizeof position.board);
+    position.sideToMove = WHITE;
+    position.pcsqScore = 0;
+    position.epSquare = 0;
+    position.castleLost = 0;
+    position.whiteKingSquare = SQ_E1;
+    position.blackKingSquare = SQ_E8;
+    position.whitePieceMaterial = 3312;
+    position.blackPieceMaterial = 3312;
+    position.gamePly = 0;
+    buildCastleMask();
+    buildPieceSquareTable();
+}
+
+void replayGame(Position& position, int count) {
+    resetGame(position);
+    if (count > MAX_GAME_MOVES) count = MAX_GAME_MOVES;
+    for (int i = 0; i < count; i++) makeMove(position, gameMoves[i]);
+}

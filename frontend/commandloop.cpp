@@ -1,0 +1,103 @@
+#include "frontend/commandloop.h"
+
+#include <climits>
+#include <cstring>
+
+#include "board/game.h"
+#include "frontend/log.h"
+#include "frontend/output.h"
+#include "search/think.h"
+
+Position game;
+uint8_t engineSide = BLACK;
+int clockTime;
+int timeIncrement;
+
+static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The line's first word, leading white space skipped, cut to fit `word`.
+static void commandWord(const char* line, char* word, int size) {
+    while (isBlank(*line)) line++;
+    int length = 0;
+    while (*line && !isBlank(*line) && length < size - 1) word[length++] = *line++;
+    if (*line && !isBlank(*line)) length = 0;  // longer than any command: matches none
+    word[length] = '\0';
+}
+
+// Reads a decimal int at `*text` as scanf's %d would, white space first; a
+// figure beyond int saturates. Returns false when no number stands there.
+static bool readNumber(const char*& text, int& value) {
+    const char* p = text;
+    while (isBlank(*p)) p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (*p < '0' || *p > '9') return false;
+    long long figure = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        if (figure <= INT_MAX) figure = figure * 10 + (*p - '0');
+    if (negative) figure = -figure;
+    value = figure > INT_MAX ? INT_MAX : figure < INT_MIN ? INT_MIN : static_cast<int>(figure);
+    text = p;
+    return true;
+}
+
+// Reads up to `count` numbers after the word that begins the line, stopping
+// at the first that fails; each one read goes to its target.
+static void readFigures(const char* line, const char* word, int* targets[], int count) {
+    size_t length = strlen(word);
+    if (strncmp(line, word, length) != 0) return;
+    const char* p = line + length;
+    for (int i = 0; i < count; i++)
+        if (!readNumber(p, *targets[i])) return;
+}
+
+static void takeBack(int moves) { replayGame(game, game.gamePly - moves); }
+
+static void applyCommand(const char* line, const char* word) {
+    if (!strcmp(word, "time")) {
+        int* targets[] = {&clockTime};
+        readFigures(line, "time", targets, 1);
+        setTimeBudget(clockTime, timeIncrement);
+    } else if (!strcmp(word, "level")) {
+        int* targets[] = {&clockTime, &clockTime, &timeIncrement};
+        readFigures(line, "level", targets, 3);
+    } else if (!strcmp(word, "new")) {
+        resetGame(game);
+        engineSide = BLACK;
+    } else if (!strcmp(word, "white")) {
+        engineSide = WHITE;
+    } else if (!strcmp(word, "black")) {
+        engineSide = BLACK;
+    } else if (!strcmp(word, "undo")) {
+        takeBack(1);
+    } else if (!strcmp(word, "remove")) {
+        takeBack(2);
+    }
+}
+
+// One input line, every step in its order. Returns false on "quit".
+static bool handleLine(const char* line) {
+    char word[16];
+    commandWord(line, word, sizeof word);
+    appendLog("> ", line);
+    Move move;
+    if (parseMove(line, move)) {
+        appendLog("GotMove> ", line);
+        playMove(game, move);
+    }
+    if (!strcmp(word, "go")) engineSide = static_cast<uint8_t>(game.sideToMove);
+    if (!strcmp(word, "force")) engineSide = NO_SIDE;
+    if (engineSide == game.sideToMove) engineTurn(game);
+    if (!strcmp(word, "quit")) return false;
+    applyCommand(line, word);
+    return true;
+}
+
+void commandLoop(FILE* input) {
+    emptyLog();
+    resetGame(game);  // sound play for a GUI that moves or says "go" before "new"
+    char line[LINE_BUFFER];
+    while (fgets(line, sizeof line, input)) {
+        if (!handleLine(line)) return;
+    }
+}

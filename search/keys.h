@@ -1,0 +1,19 @@
+// Position keys, the key history and the repetition test.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+constexpr int ZOBRIST_ENTRIES = 2048;
+constexpr int HISTORY_ENTRIES = 2000;
+constexpr int REPETITION_WINDOW = 40;
+
+extern uint64_t zobristKeys[ZOBRIST_ENTRIES];
+extern uint64_t sideKey;
+// Key of the position reached after each half-move of the current line.
+extern uint64_t hashHistory[HISTORY_ENTRIES];
+
+// Fills the keys from the unseeded generator, so they are the same in every run.
+void initKeys();
+uint64_t positionKey(const Position& position);
+bool isRepetition(uint64_t key, int gamePly);

@@ -1,0 +1,160 @@
+#include "search/search.h"
+
+#include <ctime>
+
+#include "board/attack.h"
+#include "board/eval.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "frontend/output.h"
+#include "search/keys.h"
+#include "search/transtable.h"
+
+int64_t nodeCount;
+int64_t nextTimeCheck;
+int64_t searchStart;
+int timeBudget;
+
+static const int NULL_MOVE_REDUCTION = 3;
+static const int NULL_MOVE_MATERIAL = 400;
+static const int IID_REDUCTION = 2;
+static const int NO_HINT = 99;
+
+int64_t cpuClock() {
+    return static_cast<int64_t>(std::clock()) * 1000000 / CLOCKS_PER_SEC;
+}
+
+static bool timeIsUp() {
+    if (nodeCount <= nextTimeCheck) return false;
+    nextTimeCheck = nodeCount + TIME_CHECK_INTERVAL;
+    return cpuClock() - searchStart > timeBudget;
+}
+
+static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
+
+// Piece-square gain of each move for the mover, plus the hint bonus, added
+// into the ordering key with wrapping 32-bit arithmetic.
+static void orderMoves(MoveList& list, const Position& position, int hint) {
+    const bool white = position.sideToMove == WHITE;
+    for (int i = 0; i < list.count; i++) {
+        uint32_t m = static_cast<uint32_t>(list.moves[i]);
+        int piece = position.board[moveFrom(list.moves[i])];
+        int gain = pstEntry(piece, moveTo(list.moves[i])) - pstEntry(piece, moveFrom(list.moves[i]));
+        uint32_t term = static_cast<uint32_t>(gain) << 16;
+        m = white ? m + term : m - term;
+        if ((m & 0xFFFF) == (static_cast<uint32_t>(hint) & 0xFFFF)) m += HINT_BONUS;
+        list.moves[i] = static_cast<Move>(m);
+    }
+}
+
+// Takes the untried move with the highest key, earliest on ties; 0 when none is left.
+static Move selectMove(MoveList& list) {
+    int chosen = -1, bestKey = -1;
+    for (int i = 0; i < list.count; i++) {
+        if (list.moves[i] != 0 && moveKey(list.moves[i]) > bestKey) {
+            bestKey = moveKey(list.moves[i]);
+            chosen = i;
+        }
+    }
+    if (chosen < 0) return 0;
+    Move m = list.moves[chosen];
+    list.moves[chosen] = 0;
+    return m;
+}
+
+static int pieceMaterialOf(const Position& position, int side) {
+    return side == WHITE ? position.whitePieceMaterial : position.blackPieceMaterial;
+}
+
+// Null move: the opponent moves twice in a row, in a shallower null-window
+// search. Only the side to move flips; the en-passant square stays. Returns
+// the score for this node's side, or TIMEOUT_SCORE.
+static int nullMoveScore(Position& position, int beta, int depth, int ply, int& slot) {
+    position.sideToMove ^= COLOUR_SWAP;
+    int r = search(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0);
+    position.sideToMove ^= COLOUR_SWAP;
+    return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
+}
+
+// Scores a child whose subtree is at least two plies deep by repetition or the
+// table, if either can; otherwise records its key and returns NO_SCORE.
+// `slot` receives the table's move hint.
+static int scoreFromHistory(const Position& child, uint64_t key, int depth, int ply, int alpha,
+                            int beta, int& slot) {
+    if (isRepetition(key, child.gamePly)) {
+        storeEntry(key, 0, 0, depth - 1, ply, alpha, beta);
+        return 0;
+    }
+    hashHistory[child.gamePly] = key;
+    ProbeResult probe = probeEntry(key, depth - 1, ply, alpha, beta);
+    if (probe.matched && depth - 1 > 2) slot = probe.move;
+    if (probe.score != NO_SCORE)
+        storeEntry(key, probe.score, slot & 0xFFFF, depth - 1, ply, alpha, beta);
+    return probe.score;
+}
+
+int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
+           int nullAllowed) {
+    const int side = position.sideToMove;
+    int slot = 0;
+    const bool inCheck = kingInCheck(position, side);
+    if (timeIsUp()) return TIMEOUT_SCORE;
+    const bool fullWidth = (inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
+
+    MoveList list;
+    if (fullWidth) {
+        if (nullAllowed && depth > 2 && !inCheck &&
+            pieceMaterialOf(position, side) > NULL_MOVE_MATERIAL) {
+            int score = nullMoveScore(position, beta, depth, ply, slot);
+            if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
+            if (score >= beta) return beta;
+        }
+        generateMoves(list, position, 0);
+    } else {
+        int standPat = evaluate(position);
+        if (standPat > alpha) alpha = standPat;
+        if (alpha >= beta) return beta;
+        generateMoves(list, position, 1);
+    }
+
+    if (bestMove <= NO_HINT && depth > 2) {
+        if (search(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1) ==
+            TIMEOUT_SCORE)
+            return TIMEOUT_SCORE;
+    }
+    if (list.count > 0) orderMoves(list, position, bestMove);
+    bestMove = 0;
+    const int childDepth = inCheck ? depth : depth - 1;
+
+    Position child;
+    for (Move m = selectMove(list); m != 0; m = selectMove(list)) {
+        child = position;
+        makeMove(child, m);
+        nodeCount++;
+        if (kingInCheck(child, side)) continue;
+        slot = 0;
+        uint64_t key = 0;
+        int score = NO_SCORE;
+        if (depth > 1) {
+            key = positionKey(child);
+            score = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
+        }
+        if (score == NO_SCORE) {
+            int r = search(child, -beta, -alpha, childDepth, ply + 1, slot, 1);
+            if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
+            score = -r;
+            if (depth > 1) storeEntry(key, score, slot & 0xFFFF, depth - 1, ply, alpha, beta);
+        }
+        if (score > alpha) {
+            if (ply == 0) printThinkingLine(depth, score, m, true);
+            bestMove = m;
+            if (score >= beta) return beta;
+            alpha = score;
+        } else if (bestMove == 0) {
+            bestMove = 1;
+        }
+    }
+
+    if (list.capturesOnly || bestMove != 0) return alpha;
+    return inCheck ? ply - MATE_SCORE : 0;
+}

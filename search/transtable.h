@@ -1,0 +1,32 @@
+// The transposition table: one direct-mapped entry per index, every store
+// overwrites.
+#pragma once
+#include <cstdint>
+
+constexpr int TT_ENTRIES = 400000;
+constexpr int NO_SCORE = -32000;
+constexpr int MATE_THRESHOLD = 18000;
+
+constexpr int EXACT = 0;
+constexpr int UPPER_BOUND = 1;
+constexpr int LOWER_BOUND = 2;
+
+struct TransEntry {
+    int64_t lock;
+    int16_t score;
+    uint16_t move;
+    int8_t depth;
+    uint8_t kind;
+    int8_t ply;
+};
+
+extern TransEntry transTable[TT_ENTRIES];
+
+struct ProbeResult {
+    bool matched;  // the entry's lock is the key's
+    int score;     // usable score, or NO_SCORE
+    int move;      // the entry's move as a signed 16-bit number; 0 without a match
+};
+
+ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta);
+void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta);
