@@ -4,3 +4,11 @@
 
 bool squareAttacked(const Position& position, int square, int attacker);
 bool kingInCheck(const Position& position, int colour);
+
+// Whether the mover's king stands attacked after `move` took `before` to
+// `after`: the same answer as kingInCheck(after, mover), found faster. A king
+// that was safe can only be exposed along the line through the square the
+// moving piece left, unless the king itself moved or en passant emptied a
+// second square.
+bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
+                            bool moverWasInCheck);

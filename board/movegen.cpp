@@ -1,5 +1,7 @@
 #include "board/movegen.h"
 
+#include <cstring>
+
 #include "board/attack.h"
 
 static void append(MoveList& list, int from, int to, int key) {
@@ -88,8 +90,15 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
     list.sourcePosition = &position;
     int side = position.sideToMove;
     int enemy = side ^ COLOUR_SWAP;
-    for (int square = 20; square <= 99; square++) {
-        int kind = position.board[square] ^ side;
-        if (kind <= KING) addPieceMoves(list, square, kind, side, enemy);
+    // Eight squares at a time: most of the board holds no piece of the side to move.
+    const uint64_t sideBits = 0x0101010101010101ull * static_cast<uint64_t>(side);
+    for (int first = 20; first < 100; first += 8) {
+        uint64_t squares;
+        memcpy(&squares, position.board + first, sizeof squares);
+        if (!(squares & sideBits)) continue;
+        for (int square = first; square < first + 8; square++) {
+            int kind = position.board[square] ^ side;
+            if (kind <= KING) addPieceMoves(list, square, kind, side, enemy);
+        }
     }
 }

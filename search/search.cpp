@@ -33,8 +33,9 @@ static bool timeIsUp() {
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
 // Piece-square gain of each move for the mover, plus the hint bonus, added
-// into the ordering key with wrapping 32-bit arithmetic.
-static void orderMoves(MoveList& list, const Position& position, int hint) {
+// into the ordering key with wrapping 32-bit arithmetic. The keys are kept
+// beside the list for the selection scans.
+static void orderMoves(MoveList& list, const Position& position, int hint, int* keys) {
     const bool white = position.sideToMove == WHITE;
     for (int i = 0; i < list.count; i++) {
         uint32_t m = static_cast<uint32_t>(list.moves[i]);
@@ -44,22 +45,23 @@ static void orderMoves(MoveList& list, const Position& position, int hint) {
         m = white ? m + term : m - term;
         if ((m & 0xFFFF) == (static_cast<uint32_t>(hint) & 0xFFFF)) m += HINT_BONUS;
         list.moves[i] = static_cast<Move>(m);
+        keys[i] = moveKey(list.moves[i]);
     }
 }
 
-// Takes the untried move with the highest key, earliest on ties; 0 when none is left.
-static Move selectMove(MoveList& list) {
+// Takes the untried move with the highest key, earliest on ties; 0 when none
+// is left. A tried move's key becomes -1.
+static Move selectMove(MoveList& list, int* keys) {
     int chosen = -1, bestKey = -1;
     for (int i = 0; i < list.count; i++) {
-        if (list.moves[i] != 0 && moveKey(list.moves[i]) > bestKey) {
-            bestKey = moveKey(list.moves[i]);
+        if (keys[i] > bestKey) {
+            bestKey = keys[i];
             chosen = i;
         }
     }
     if (chosen < 0) return 0;
-    Move m = list.moves[chosen];
-    list.moves[chosen] = 0;
-    return m;
+    keys[chosen] = -1;
+    return list.moves[chosen];
 }
 
 static int pieceMaterialOf(const Position& position, int side) {
@@ -122,16 +124,17 @@ int search(Position& position, int alpha, int beta, int depth, int ply, int& bes
             TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
-    if (list.count > 0) orderMoves(list, position, bestMove);
+    int keys[MAX_MOVES];
+    if (list.count > 0) orderMoves(list, position, bestMove, keys);
     bestMove = 0;
     const int childDepth = inCheck ? depth : depth - 1;
 
     Position child;
-    for (Move m = selectMove(list); m != 0; m = selectMove(list)) {
+    for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
         child = position;
         makeMove(child, m);
         nodeCount++;
-        if (kingInCheck(child, side)) continue;
+        if (moveLeavesKingAttacked(position, child, m, inCheck)) continue;
         slot = 0;
         uint64_t key = 0;
         int score = NO_SCORE;
