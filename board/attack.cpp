@@ -47,6 +47,17 @@ static constexpr LineSteps lineSteps = buildLineSteps();
 
 static bool isStraight(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
 
+// Whether the line from `square` through the emptied square `opened` now
+// reaches a slider of `attacker` that strikes along it.
+static bool lineOpens(const Position& after, int square, int opened, int attacker) {
+    const int step = lineSteps.step[120 + opened - square];
+    if (step == 0) return false;
+    int s = square + step;
+    while (after.board[s] == EMPTY) s += step;
+    const int piece = after.board[s];
+    return piece == attacker + QUEEN || piece == attacker + (isStraight(step) ? ROOK : BISHOP);
+}
+
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
                             bool moverWasInCheck) {
     const int mover = before.sideToMove;
@@ -56,12 +67,50 @@ bool moveLeavesKingAttacked(const Position& before, const Position& after, Move 
     const bool enPassant = (piece & 7) == PAWN && moveTo(move) == before.epSquare;
     if (moverWasInCheck || from == king || before.board[king] != mover + KING || enPassant)
         return kingInCheck(after, mover);
-    const int step = lineSteps.step[120 + from - king];
+    return lineOpens(after, king, from, mover ^ COLOUR_SWAP);
+}
+
+struct KnightReach {
+    bool reaches[240];
+};
+
+static constexpr KnightReach buildKnightReach() {
+    KnightReach knight{};
+    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
+    for (int step : steps) knight.reaches[120 + step] = true;
+    return knight;
+}
+
+static constexpr KnightReach knightReach = buildKnightReach();
+
+// Whether the piece standing on `from` attacks `target`.
+static bool pieceStrikes(const Position& after, int from, int target) {
+    const int piece = after.board[from];
+    const int difference = target - from;
+    const int step = lineSteps.step[120 + difference];
+    switch (piece & 7) {
+    case PAWN: return (piece & WHITE) ? difference == -9 || difference == -11
+                                      : difference == 9 || difference == 11;
+    case KNIGHT: return knightReach.reaches[120 + difference];
+    case KING: return step != 0 && step == difference;
+    case BISHOP: if (isStraight(step)) return false; break;
+    case ROOK: if (!isStraight(step)) return false; break;
+    }
     if (step == 0) return false;
-    int s = king + step;
-    while (after.board[s] == EMPTY) s += step;
+    int s = from + step;
+    while (s != target && after.board[s] == EMPTY) s += step;
+    return s == target;
+}
+
+bool moveGivesCheck(const Position& before, const Position& after, Move move) {
+    const int mover = before.sideToMove;
     const int enemy = mover ^ COLOUR_SWAP;
-    const int attacker = after.board[s];
-    return attacker == enemy + QUEEN ||
-           attacker == enemy + (isStraight(-step) ? ROOK : BISHOP);
+    const int king = enemy == WHITE ? after.whiteKingSquare : after.blackKingSquare;
+    const int from = moveFrom(move), to = moveTo(move);
+    const int kind = before.board[from] & 7;
+    const bool castling = kind == KING && (to == from + 2 || to == from - 2);
+    const bool enPassant = kind == PAWN && to == before.epSquare;
+    if (castling || enPassant || after.board[king] != enemy + KING)
+        return kingInCheck(after, enemy);
+    return pieceStrikes(after, to, king) || lineOpens(after, king, from, mover);
 }

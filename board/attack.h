@@ -12,3 +12,9 @@ bool kingInCheck(const Position& position, int colour);
 // second square.
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
                             bool moverWasInCheck);
+
+// Whether `move`, which took `before` to `after`, leaves the opponent's king
+// attacked: the same answer as kingInCheck(after, opponent), found faster.
+// Only for a `before` in which the opponent's king was not attacked, which
+// holds in every position reached by a legal move or a null move.
+bool moveGivesCheck(const Position& before, const Position& after, Move move);

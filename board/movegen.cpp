@@ -1,5 +1,6 @@
 #include "board/movegen.h"
 
+#include <bit>
 #include <cstring>
 
 #include "board/attack.h"
@@ -55,10 +56,12 @@ static void addPawnMoves(MoveList& list, int from, int side, int enemy) {
 // attacked square; the landing square is left to the legality test.
 static void addCastling(MoveList& list, int king, int side, int enemy) {
     const Position& position = *list.sourcePosition;
-    if (list.capturesOnly || kingInCheck(position, side)) return;
+    const int queenSideBit = side == WHITE ? 1 : 4;
+    const int kingSideBit = side == WHITE ? 2 : 8;
+    const bool rightsLeft = (position.castleLost & (queenSideBit | kingSideBit)) !=
+                            (queenSideBit | kingSideBit);
+    if (list.capturesOnly || !rightsLeft || kingInCheck(position, side)) return;
     const uint8_t* board = position.board;
-    int queenSideBit = side == WHITE ? 1 : 4;
-    int kingSideBit = side == WHITE ? 2 : 8;
     if (!(position.castleLost & queenSideBit) && board[king - 1] == EMPTY &&
         !squareAttacked(position, king - 1, enemy) && board[king - 2] == EMPTY &&
         board[king - 3] == EMPTY)
@@ -90,13 +93,15 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
     list.sourcePosition = &position;
     int side = position.sideToMove;
     int enemy = side ^ COLOUR_SWAP;
-    // Eight squares at a time: most of the board holds no piece of the side to move.
+    // Squares in ascending order, eight at a time, visiting only those whose
+    // byte carries the side's colour bit (a word's low byte is its first square).
+    static_assert(std::endian::native == std::endian::little);
     const uint64_t sideBits = 0x0101010101010101ull * static_cast<uint64_t>(side);
     for (int first = 20; first < 100; first += 8) {
         uint64_t squares;
         memcpy(&squares, position.board + first, sizeof squares);
-        if (!(squares & sideBits)) continue;
-        for (int square = first; square < first + 8; square++) {
+        for (uint64_t own = squares & sideBits; own != 0; own &= own - 1) {
+            int square = first + std::countr_zero(own) / 8;
             int kind = position.board[square] ^ side;
             if (kind <= KING) addPieceMoves(list, square, kind, side, enemy);
         }

@@ -68,12 +68,25 @@ static int pieceMaterialOf(const Position& position, int side) {
     return side == WHITE ? position.whitePieceMaterial : position.blackPieceMaterial;
 }
 
+// What a node knows of its position before it searches it.
+struct NodeFacts {
+    bool inCheck;           // the side to move's king stands attacked
+    bool otherKingSafe;     // the other king does not: reached by a legal or a null move
+};
+
+static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
+                      int& bestMove, int nullAllowed, NodeFacts facts);
+
 // Null move: the opponent moves twice in a row, in a shallower null-window
 // search. Only the side to move flips; the en-passant square stays. Returns
 // the score for this node's side, or TIMEOUT_SCORE.
-static int nullMoveScore(Position& position, int beta, int depth, int ply, int& slot) {
+static int nullMoveScore(Position& position, int beta, int depth, int ply, int& slot,
+                         NodeFacts facts) {
     position.sideToMove ^= COLOUR_SWAP;
-    int r = search(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0);
+    NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
+                           true};
+    int r = searchNode(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
+                       nullFacts);
     position.sideToMove ^= COLOUR_SWAP;
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
 }
@@ -95,19 +108,38 @@ static int scoreFromHistory(const Position& child, uint64_t key, int depth, int 
     return probe.score;
 }
 
-int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
-           int nullAllowed) {
-    const int side = position.sideToMove;
+// The score of one legal child from the node's point of view, by repetition,
+// the table or its own search; TIMEOUT_SCORE when time ran out below.
+static int scoreChild(const Position& position, Position& child, Move m, int alpha, int beta,
+                      int depth, int ply, NodeFacts facts) {
     int slot = 0;
-    const bool inCheck = kingInCheck(position, side);
-    if (timeIsUp()) return TIMEOUT_SCORE;
-    const bool fullWidth = (inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
+    uint64_t key = 0;
+    if (depth > 1) {
+        key = positionKey(child);
+        int known = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
+        if (known != NO_SCORE) return known;
+    }
+    NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
+                                                : kingInCheck(child, child.sideToMove),
+                            true};
+    int childDepth = facts.inCheck ? depth : depth - 1;
+    int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
+    if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
+    if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
+    return -r;
+}
 
-    MoveList list;
+// Generates the node's moves after the null move or the stand-pat test.
+// Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
+static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
+                        int ply, int nullAllowed, NodeFacts facts) {
+    const bool fullWidth =
+        (facts.inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
     if (fullWidth) {
-        if (nullAllowed && depth > 2 && !inCheck &&
-            pieceMaterialOf(position, side) > NULL_MOVE_MATERIAL) {
-            int score = nullMoveScore(position, beta, depth, ply, slot);
+        if (nullAllowed && depth > 2 && !facts.inCheck &&
+            pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
+            int slot = 0;
+            int score = nullMoveScore(position, beta, depth, ply, slot, facts);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
         }
@@ -118,36 +150,32 @@ int search(Position& position, int alpha, int beta, int depth, int ply, int& bes
         if (alpha >= beta) return beta;
         generateMoves(list, position, 1);
     }
+    return NO_SCORE;
+}
 
+static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
+                      int& bestMove, int nullAllowed, NodeFacts facts) {
+    if (timeIsUp()) return TIMEOUT_SCORE;
+    MoveList list;
+    int ended = prepareMoves(list, position, alpha, beta, depth, ply, nullAllowed, facts);
+    if (ended != NO_SCORE) return ended;
     if (bestMove <= NO_HINT && depth > 2) {
-        if (search(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1) ==
-            TIMEOUT_SCORE)
+        if (searchNode(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
+                       facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
     int keys[MAX_MOVES];
     if (list.count > 0) orderMoves(list, position, bestMove, keys);
     bestMove = 0;
-    const int childDepth = inCheck ? depth : depth - 1;
 
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
         child = position;
         makeMove(child, m);
         nodeCount++;
-        if (moveLeavesKingAttacked(position, child, m, inCheck)) continue;
-        slot = 0;
-        uint64_t key = 0;
-        int score = NO_SCORE;
-        if (depth > 1) {
-            key = positionKey(child);
-            score = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
-        }
-        if (score == NO_SCORE) {
-            int r = search(child, -beta, -alpha, childDepth, ply + 1, slot, 1);
-            if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
-            score = -r;
-            if (depth > 1) storeEntry(key, score, slot & 0xFFFF, depth - 1, ply, alpha, beta);
-        }
+        if (moveLeavesKingAttacked(position, child, m, facts.inCheck)) continue;
+        int score = scoreChild(position, child, m, alpha, beta, depth, ply, facts);
+        if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
             if (ply == 0) printThinkingLine(depth, score, m, true);
             bestMove = m;
@@ -159,5 +187,11 @@ int search(Position& position, int alpha, int beta, int depth, int ply, int& bes
     }
 
     if (list.capturesOnly || bestMove != 0) return alpha;
-    return inCheck ? ply - MATE_SCORE : 0;
+    return facts.inCheck ? ply - MATE_SCORE : 0;
+}
+
+int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
+           int nullAllowed) {
+    NodeFacts facts = {kingInCheck(position, position.sideToMove), false};
+    return searchNode(position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
 }
