@@ -134,7 +134,10 @@ inline std::vector<Move> generated(const Position& position, int capturesOnly = 
 template <class Visit>
 void walkTree(const Position& position, int depth, Visit&& visit) {
     if (depth == 0) return;
-    for (Move move : generated(position)) {
+    MoveList list;
+    generateMoves(list, position, 0);
+    for (int i = 0; i < list.count; i++) {
+        Move move = list.moves[i];
         Position child = position;
         makeMove(child, move);
         bool legal = !kingInCheck(child, position.sideToMove);
