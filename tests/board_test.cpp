@@ -312,7 +312,7 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(BadInput, PositionStaysWorkable) {
+TEST(UnvalidatedMove, PositionStaysWorkable) {
     const struct { const char* name; const char* fen; const char* moves; } cases[] = {
         {"fromEmptySquare", "", "e4e5"},
         {"fromEmptySquareOntoLastRank", "", "a3a8"},
@@ -347,7 +347,7 @@ TEST(BadInput, PositionStaysWorkable) {
 
 // The corner of a two-column king move from the c- or f-file is a border
 // square: the king moves and nothing else does.
-TEST(BadInput, CastlingFromTheWrongFileMovesOnlyTheKing) {
+TEST(UnvalidatedMove, CastlingFromTheWrongFileMovesOnlyTheKing) {
     const struct { const char* fen; const char* move; int kingFrom, kingTo; } cases[] = {
         {"4k3/8/8/8/8/8/8/2K5 w - - 0 1", "c1a1", 93, 91},
         {"4k3/8/8/8/8/8/8/5K2 w - - 0 1", "f1h1", 96, 98},

@@ -20,7 +20,10 @@ std::string listed(const Position& position, int capturesOnly, const std::string
 
 std::string quiet(const std::string& moves) {
     std::string out;
-    for (const std::string& m : words(moves)) out += (out.empty() ? "" : " ") + m + ":200";
+    for (const std::string& m : words(moves)) {
+        if (!out.empty()) out += ' ';
+        out += m + ":200";
+    }
     return out;
 }
 
@@ -127,7 +130,8 @@ TEST(GenerateMoves, CastlingConditions) {
             int from = moveFrom(move), to = moveTo(move);
             if ((position.board[from] & 7) != KING || (to - from != 2 && from - to != 2)) continue;
             EXPECT_EQ(move >> 16, 200);
-            castlings += (castlings.empty() ? "" : " ") + moveText(move);
+            if (!castlings.empty()) castlings += ' ';
+            castlings += moveText(move);
         }
         EXPECT_EQ(castlings, c.castlings) << c.fen;
         for (Move move : generated(position, 1)) EXPECT_NE(move >> 16, 200) << c.fen;
