@@ -1,0 +1,251 @@
+// Whole games of the engine against itself through the real binary, every
+// move it sends checked by the independent referee, and that referee checked
+// in turn against well-known move-tree counts.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rules_check.h"
+
+namespace {
+
+// Move-tree sizes of the full laws (under-promotions included), as every
+// careful generator finds them.
+struct PerftCase {
+    const char* fen;
+    int depth;
+    uint64_t nodes;
+};
+
+const PerftCase refereeCases[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
+};
+
+TEST(Referee, CountsTheKnownMoveTrees) {
+    for (const PerftCase& c : refereeCases) {
+        rules::Board board;
+        ASSERT_TRUE(rules::fromFen(board, c.fen)) << c.fen;
+        EXPECT_EQ(rules::perft(board, c.depth), c.nodes) << c.fen;
+    }
+}
+
+// One engine process on pipes, in a scratch folder of its own for its log.
+class Engine {
+public:
+    Engine() {
+        signal(SIGPIPE, SIG_IGN);
+        char pattern[] = "/tmp/tenby-selfplay-XXXXXX";
+        if (!mkdtemp(pattern)) return;
+        folder_ = pattern;
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            if (chdir(folder_.c_str()) != 0) _exit(127);
+            execl(TENBY_BINARY, TENBY_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+    ~Engine() {
+        if (input_ >= 0) close(input_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) close(output_);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void send(const std::string& line) {
+        std::string text = line + "\n";
+        if (input_ >= 0 && write(input_, text.data(), text.size()) < 0) {
+            close(input_);
+            input_ = -1;
+        }
+    }
+
+    enum Answer { MOVED, SILENT, GONE };
+    // Reads output up to the next "move " line: the move, or silence for
+    // `limit`, or the end of the output.
+    Answer awaitMove(std::string& move, std::chrono::milliseconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            size_t end;
+            while ((end = buffer_.find('\n')) != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                if (line.rfind("move ", 0) == 0) {
+                    move = line.substr(5);
+                    return MOVED;
+                }
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return SILENT;
+            pollfd p{output_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char chunk[4096];
+            ssize_t n = read(output_, chunk, sizeof chunk);
+            if (n <= 0) return GONE;
+            buffer_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    // Ends the session; the exit status, or -1 when the engine died of a signal.
+    int quit() {
+        send("quit");
+        close(input_);
+        input_ = -1;
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::string folder_;
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1;
+    bool reaped_ = false;
+    std::string buffer_;
+};
+
+enum Ending { MATE, STALEMATE, REPETITION, RECORD_FULL, ILLEGAL, CRASH, STALL, ENDINGS };
+const char* const endingNames[ENDINGS] = {"mate",    "stalemate", "repetition", "record full",
+                                          "illegal", "crash",     "stall"};
+
+constexpr int RECORD_PLIES = 1000;  // the engine's game record
+
+struct Tally {
+    int games = 0;
+    long movesChecked = 0;
+    int endings[ENDINGS] = {};
+};
+
+// How the game stands for the side to move, or -1 while it goes on.
+int finished(const rules::Board& board, std::map<std::string, int>& seen, int ply) {
+    if (rules::legalMoves(board).empty()) return rules::inCheck(board) ? MATE : STALEMATE;
+    if (++seen[rules::repetitionKey(board)] >= 3) return REPETITION;
+    if (ply >= RECORD_PLIES) return RECORD_FULL;
+    return -1;
+}
+
+// One game from a seeded random opening of a few legal moves. Odd games run one
+// engine process playing both sides through "go"; even games run two engines,
+// each told its colour, with every move passed on as a GUI would.
+int playGame(int seed, Tally& tally) {
+    std::mt19937 random(static_cast<unsigned>(seed) * 2654435761u + 17);
+    // "time" figures: mostly a budget of 0 (one iteration a move), now and then 1 centisecond.
+    int clock = random() % 30 == 0 ? 30 : 1;
+    bool twoEngines = seed % 2 == 0;
+
+    Engine first, second;
+    Engine* engines[2] = {&first, twoEngines ? &second : &first};  // [white, black]
+    std::vector<std::string> opening;
+    rules::Board board = rules::startBoard();
+    std::map<std::string, int> seen;
+    int ply = 0, state = -1;
+    for (int n = 2 + random() % 7; n > 0 && state < 0; n--) {
+        std::vector<rules::Move> moves = rules::legalMoves(board);
+        rules::Move m = moves[random() % moves.size()];
+        opening.push_back(rules::moveText(m));
+        rules::makeMove(board, m);
+        state = finished(board, seen, ++ply);
+    }
+    for (Engine* e : {&first, &second}) {
+        if (e == &second && !twoEngines) break;
+        e->send("new");
+        e->send("time " + std::to_string(clock));
+        e->send("force");
+        for (const std::string& m : opening) e->send(m);
+    }
+    if (twoEngines) engines[board.whiteToMove ? 1 : 0]->send(board.whiteToMove ? "black" : "white");
+
+    bool goNeeded = true;
+    while (state < 0) {
+        Engine* mover = engines[board.whiteToMove ? 0 : 1];
+        if (goNeeded) mover->send("go");
+        goNeeded = !twoEngines;
+        std::string text;
+        Engine::Answer answer = mover->awaitMove(text, std::chrono::seconds(30));
+        rules::Move m;
+        if (answer == Engine::GONE) {
+            state = CRASH;
+        } else if (answer == Engine::SILENT) {
+            state = STALL;
+        } else if (!rules::findMove(board, text, m)) {
+            ADD_FAILURE() << "game " << seed << " ply " << ply << ": illegal " << text;
+            state = ILLEGAL;
+        } else {
+            tally.movesChecked++;
+            rules::makeMove(board, m);
+            if (twoEngines) engines[board.whiteToMove ? 0 : 1]->send(text);
+            state = finished(board, seen, ++ply);
+        }
+    }
+    for (Engine* e : {&first, &second}) {
+        if (e == &second && !twoEngines) break;
+        int status = e->quit();
+        if (status != 1 && state != CRASH && state != STALL) {
+            ADD_FAILURE() << "game " << seed << ": exit status " << status;
+            state = CRASH;
+        }
+    }
+    EXPECT_NE(state, CRASH) << "game " << seed << " ply " << ply;
+    EXPECT_NE(state, STALL) << "game " << seed << " ply " << ply;
+    tally.games++;
+    tally.endings[state]++;
+    return state;
+}
+
+// TENBY_SELFPLAY_GAMES sets the number of games over all shards (a slower
+// sanitizer build plays fewer, a long run by hand more).
+int totalGames() {
+    const char* figure = getenv("TENBY_SELFPLAY_GAMES");
+    int games = figure ? atoi(figure) : 0;
+    return games > 0 ? games : 300;
+}
+
+constexpr int SHARDS = 8;
+
+class SelfPlayGames : public testing::TestWithParam<int> {};
+
+TEST_P(SelfPlayGames, WholeGamesOnlyLegalMovesNoStall) {
+    Tally tally;
+    for (int game = GetParam(); game < totalGames(); game += SHARDS) playGame(game, tally);
+    std::string summary = "games " + std::to_string(tally.games) + ", moves checked " +
+                          std::to_string(tally.movesChecked);
+    for (int e = 0; e < ENDINGS; e++)
+        summary += std::string(", ") + endingNames[e] + " " + std::to_string(tally.endings[e]);
+    printf("%s\n", summary.c_str());
+    RecordProperty("summary", summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, SelfPlayGames, testing::Range(0, SHARDS));
+
+}  // namespace
