@@ -1,0 +1,189 @@
+// Runs the real engine binary as a GUI would: its standard input and output on
+// pipes, its working directory a fresh scratch folder of its own, every read
+// bounded by a wall-clock limit so that a stalled engine fails a test instead
+// of hanging it.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef TENBY_BINARY
+#error "TENBY_BINARY must name the engine binary"
+#endif
+
+class EngineProcess {
+public:
+    // `earlierLog`, when given, is left in the folder as a previous run's log.
+    explicit EngineProcess(const std::string* earlierLog = nullptr) {
+        signal(SIGPIPE, SIG_IGN);  // an engine that has quit must not kill the test
+        char pattern[] = "/tmp/tenby-session-XXXXXX";
+        if (mkdtemp(pattern)) folder_ = pattern;
+        if (!folder_.empty() && earlierLog)
+            std::ofstream(folder_ + "/outlog.txt", std::ios::binary) << *earlierLog;
+        int toEngine[2], fromEngine[2];
+        if (folder_.empty() || pipe2(toEngine, O_CLOEXEC) != 0) return;
+        if (pipe2(fromEngine, O_CLOEXEC) != 0) {
+            close(toEngine[0]);
+            close(toEngine[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            // dup2 clears close-on-exec on 0 and 1 only, so the engine inherits
+            // no pipe of any other engine the test runs beside it.
+            dup2(toEngine[0], 0);
+            dup2(fromEngine[1], 1);
+            if (chdir(folder_.c_str()) != 0) _exit(127);
+            execl(TENBY_BINARY, TENBY_BINARY, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(toEngine[0]);
+        close(fromEngine[1]);
+        input_ = toEngine[1];
+        output_ = fromEngine[0];
+        if (pid_ < 0) closeInput();
+    }
+
+    ~EngineProcess() {
+        closeInput();
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ >= 0) close(output_);
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    const std::string& folder() const { return folder_; }
+
+    // Writes the text to the engine whole; false when the pipe is gone.
+    bool send(const std::string& text) {
+        size_t done = 0;
+        while (input_ >= 0 && done < text.size()) {
+            ssize_t n = write(input_, text.data() + done, text.size() - done);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return done == text.size();
+    }
+
+    void closeInput() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+
+    // The next output line without its line end. False at end of output or
+    // when none is complete within the limit.
+    bool readLine(std::string& line, double seconds = 20) {
+        Deadline deadline(seconds);
+        for (;;) {
+            size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            if (!fill(deadline)) return false;
+        }
+    }
+
+    // Everything the engine still writes until it closes its output, then its
+    // exit status (the code, or minus the signal); -1000 when out of time.
+    int finish(std::string& rest, double seconds = 20) {
+        closeInput();
+        Deadline deadline(seconds);
+        while (fill(deadline)) {
+        }
+        rest = pending_;
+        pending_.clear();
+        if (!outputEnded_ || pid_ <= 0) return -1000;
+        while (!exited_) {
+            pid_t done = waitpid(pid_, &status_, WNOHANG);
+            if (done == pid_) exited_ = true;
+            else if (deadline.passed()) return -1000;
+            else usleep(1000);
+        }
+        if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+        return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;
+    }
+
+    // The engine's game log as it stands.
+    std::string log() const {
+        std::ifstream file(folder_ + "/outlog.txt", std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    struct Deadline {
+        explicit Deadline(double seconds)
+            : end(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(static_cast<long>(seconds * 1000))) {}
+        int millisecondsLeft() const {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        bool passed() const { return std::chrono::steady_clock::now() >= end; }
+        std::chrono::steady_clock::time_point end;
+    };
+
+    // Appends whatever output arrives before the deadline; false at its end.
+    bool fill(const Deadline& deadline) {
+        if (output_ < 0 || outputEnded_) return false;
+        pollfd watch{output_, POLLIN, 0};
+        int ready = poll(&watch, 1, deadline.millisecondsLeft());
+        if (ready <= 0) return false;
+        char buffer[4096];
+        ssize_t n = read(output_, buffer, sizeof buffer);
+        if (n <= 0) {
+            outputEnded_ = true;
+            return false;
+        }
+        pending_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    std::string folder_;
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    bool outputEnded_ = false;
+    bool exited_ = false;
+    int status_ = 0;
+    std::string pending_;
+};
+
+// What one whole session left behind.
+struct SessionResult {
+    std::string output;
+    std::string log;
+    int status;
+};
+
+// Feeds the whole input, then ends the input and collects everything.
+inline SessionResult runSession(const std::string& input, double seconds = 20) {
+    EngineProcess engine;
+    SessionResult result{"", "", -1002};
+    if (!engine.started()) return result;
+    engine.send(input);
+    result.status = engine.finish(result.output, seconds);
+    result.log = engine.log();
+    return result;
+}
