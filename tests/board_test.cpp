@@ -211,6 +211,9 @@ const MakeCase makeCases[] = {
      1044, 1044, "d7=21"},
 };
 
+// Failures name the case rather than dump its bytes.
+void PrintTo(const MakeCase& c, std::ostream* out) { *out << c.name; }
+
 class MakeMove : public ::testing::TestWithParam<MakeCase> {};
 
 TEST_P(MakeMove, Fields) {
@@ -249,6 +252,10 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
         {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},
         {"4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1", 4},
+        // En passant that uncovers the mover's king along a diagonal through
+        // the captured pawn's square only.
+        {"6b1/8/8/3pP3/8/8/K7/7k w - d6 0 1", 2},
+        {"7K/k7/8/8/3Pp3/8/8/6B1 b - d3 0 1", 2},
     };
     // A right still held means king and rook on their home squares: the
     // generator relies on it.

@@ -82,6 +82,9 @@ const GenerationCase generationCases[] = {
      quiet("e1f1 e1d1 e1f2 e1e2 e1d2 e1c1 e1g1"), ""},
 };
 
+// Failures name the case rather than dump its bytes.
+void PrintTo(const GenerationCase& c, std::ostream* out) { *out << c.name; }
+
 class Generation : public ::testing::TestWithParam<GenerationCase> {};
 
 TEST_P(Generation, OrderAndKeys) {

@@ -63,6 +63,9 @@ const PerftCase perftCases[] = {
      4, 15124},
 };
 
+// Failures name the case rather than dump its bytes.
+void PrintTo(const PerftCase& c, std::ostream* out) { *out << c.name; }
+
 class Perft : public ::testing::TestWithParam<PerftCase> {};
 
 TEST_P(Perft, LeafCountMatches) {
