@@ -515,6 +515,51 @@ TEST(ProtocolLog, EmptiedAtEveryStartNotOnNew) {
 }
 
 // ---------------------------------------------------------------------------
+// An engine with no legal move sends nothing, yet every line while it is to
+// move starts another think, each logging its summary: mated it scores
+// -20000, stalemated 0.
+
+struct NoMoveCase {
+    const char* name;
+    const char* moves;
+    const char* side;
+    int score;
+};
+
+const NoMoveCase NO_MOVE_CASES[] = {
+    {"FoolsMateAsWhite", "f2f3 e7e5 g2g4 d8h4", "white", -20000},
+    {"StalemateAsBlack",
+     "e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d8d3 b7b8 d3h7 b8c8 "
+     "f7g6 c8e6",
+     "black", 0},
+};
+
+void PrintTo(const NoMoveCase& session, std::ostream* out) { *out << session.name; }
+
+class NoLegalMove : public testing::TestWithParam<NoMoveCase> {};
+
+TEST_P(NoLegalMove, EveryLineThinksAndNoMoveIsSent) {
+    const NoMoveCase& session = GetParam();
+    std::string input = "new\nforce\n";
+    for (const std::string& move : words(session.moves)) input += move + "\n";
+    ASSERT_FALSE(hasLegalMove(positionAfter(session.moves)));
+    SessionResult result = runSession(input + session.side + "\n\nanything\n");
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    EXPECT_EQ(result.output, "");
+    std::string log = maskClock(result.log);
+    std::string tail = log.substr(log.rfind(" : PCSq: "));
+    std::string summary = "Eval: " + std::to_string(session.score) + R"(  Nodes (\d+)  Time #  NPS #\n)";
+    std::regex expected(R"( : PCSq: -?\d+\n\n> )" + std::string(session.side) + R"(\n\n> \n\n)" +
+                        summary + R"(> anything\n\n)" + summary);
+    std::smatch nodes;
+    ASSERT_TRUE(std::regex_match(tail, nodes, expected)) << tail;
+    EXPECT_EQ(nodes[1], nodes[2]) << "the same position searched twice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocol, NoLegalMove, testing::ValuesIn(NO_MOVE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // Promotions: the opponent's letter decides the piece; the engine always
 // queens and sends the move in four characters.
 
