@@ -21,6 +21,9 @@
 #include "search/keys.h"
 #include "tools/fen.h"
 
+// A namespace of their own keeps these helpers apart from other test files'.
+namespace boardtests {
+
 // "e4" -> 65.
 inline int squareOf(const std::string& name) {
     return (name[0] - 'a' + 1) + 10 * (10 - (name[1] - '0'));
@@ -160,3 +163,5 @@ inline int64_t perft(const Position& position, int depth) {
     }
     return leaves;
 }
+
+}  // namespace boardtests

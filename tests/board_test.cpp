@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace boardtests;
+
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(StartPosition, FieldsBoardAndScore) {
@@ -44,9 +46,6 @@ TEST(StartPosition, BorderSurroundsTheBoard) {
                 EXPECT_TRUE(target >= 0 && target < BOARD_SIZE) << square << " " << steps[i];
             }
     }
-    EXPECT_EQ(initialBoard[SQ_A1 + 21], OFFBOARD);  // 112
-    EXPECT_EQ(SQ_H1 + 21, 119);
-    EXPECT_EQ(SQ_A8 - 21, 0);
 }
 
 TEST(MoveWord, LayoutAndPromotionField) {

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace boardtests;
+
 // A legal game with captures, an en-passant capture, castling on both sides,
 // a knight promotion capturing on a8, a rook promotion and the king taking
 // the new rook.

@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace boardtests;
+
 class Keys : public ::testing::Test {
 protected:
     void SetUp() override {

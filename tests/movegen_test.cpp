@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace boardtests;
+
 // "e2e4:200 ...": the generated moves of the side to move, in list order,
 // with their ordering keys; only those from `from` when it is given.
 std::string listed(const Position& position, int capturesOnly, const std::string& from = "") {

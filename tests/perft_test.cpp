@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace boardtests;
+
 struct PerftCase {
     const char* name;
     const char* fen;    // empty: the start position
