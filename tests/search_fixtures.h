@@ -15,6 +15,12 @@
 #include "search/think.h"
 #include "search/transtable.h"
 
+namespace boardtests {}
+
+namespace searchtests {
+
+using namespace boardtests;
+
 // Keys as at start-up, empty table and history, no hint, no clock reading
 // that could ever time out.
 inline void freshSearchState() {
@@ -77,3 +83,5 @@ inline SearchOutcome searchCaught(Position& position, int alpha, int beta, int d
     int score = search(position, alpha, beta, depth, ply, slot, nullAllowed);
     return {score, slot, nodeCount, linesWithoutTime(testing::internal::GetCapturedStdout())};
 }
+
+}  // namespace searchtests

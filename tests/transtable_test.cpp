@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace searchtests;
+
 const int FULL_ALPHA = -30000;
 const int FULL_BETA = 30000;
 

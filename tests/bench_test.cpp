@@ -1,0 +1,52 @@
+// The bench's signature: the node count of its depth-capped thinks, summed.
+// Any change in what the search does, ordering and pruning included, moves
+// it; a change meant to alter the search must update the figure on purpose.
+#include <cstdio>
+#include <filesystem>
+
+#include "search_fixtures.h"
+#include "tools/benchpositions.h"
+
+namespace {
+
+using namespace searchtests;
+
+const int SIGNATURE_DEPTH = 5;
+const int64_t SIGNATURE_NODES = 2513210;
+
+int64_t benchNodes(int depth) {
+    startUpKeys();
+    LogOff logOff;
+    int64_t nodes = 0;
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
+        Position game;
+        EXPECT_TRUE(setUpBenchPosition(game, benchPositions[i])) << benchPositions[i].name;
+        EXPECT_GT(game.gamePly, 0) << benchPositions[i].name << " would get a book move";
+        thinkCaught(game, depth);
+        nodes += nodeCount;
+    }
+    return nodes;
+}
+
+TEST(Bench, SignatureIsUnchanged) { EXPECT_EQ(benchNodes(SIGNATURE_DEPTH), SIGNATURE_NODES); }
+
+// The tool itself: one line a position and the two totals, none of the
+// engine's thinking lines, and the same nodes as the thinks run here.
+TEST(Bench, ToolPrintsOnlyItsOwnLines) {
+    const std::string tool =
+        (std::filesystem::path(TENBY_BINARY).parent_path() / "tenby-bench").string();
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-bench is not built";
+    FILE* pipe = popen((tool + " 3").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) lines.push_back(buffer);
+    EXPECT_EQ(pclose(pipe), 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT + 2));
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++)
+        EXPECT_EQ(words(lines[i])[0], benchPositions[i].name);
+    EXPECT_EQ(lines[BENCH_POSITION_COUNT], "nodes " + std::to_string(benchNodes(3)) + "\n");
+    EXPECT_EQ(words(lines.back())[0], "nps");
+}
+
+}  // namespace
