@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test install clean
+.PHONY: all build run test install clean sanitize fuzz
 
 all: build
 
@@ -17,6 +17,30 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with fewer self-play games. Every process, each engine that a test starts
+# included, files any report under $(SANITIZE)/reports, and a single report
+# fails the target even where the test around it did not notice. Built with
+# clang, whose combined runtime files undefined-behaviour reports there too.
+SANITIZE ?= build-sanitize
+SANITIZE_CXX ?= clang++
+SANITIZER_FLAGS = abort_on_error=1:print_stacktrace=1:log_path=$(abspath $(SANITIZE))/reports/report
+
+sanitize:
+	cmake -S . -B $(SANITIZE) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTENBY_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE) -j $(JOBS)
+	rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
+	@cd $(SANITIZE) && ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
+	  TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-64} ctest --output-on-failure -j $(JOBS); status=$$?; \
+	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "sanitizer reports above"; exit 1; fi; \
+	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
+
+# The command-loop fuzzer for FUZZ_SECONDS (a minute by default).
+FUZZ_SECONDS ?= 60
+fuzz:
+	fuzz/run $(FUZZ_SECONDS)
 
 install: build
 	install -D -m 755 $(BUILD)/tenby $(DESTDIR)$(PREFIX)/bin/tenby

@@ -1,0 +1,80 @@
+// libFuzzer target: arbitrary bytes as the engine's input lines, read by the
+// very command loop that the engine runs on its standard input. Thinking
+// lines go nowhere; the log is written in a scratch folder of the fuzzer's own.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "board/game.h"
+#include "frontend/commandloop.h"
+#include "search/keys.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/transtable.h"
+
+// Every budget still comes from the engine's own rule, figures of any size
+// included; only then is it cut, so that one think stays short whatever
+// "time" and "level" lines the input holds: every other "time" line to 0
+// (one iteration a think, the cheap case) and the rest to a millisecond,
+// enough for the deeper iterations with null move, internal deepening and a
+// time-out inside the tree. The link step routes the command loop's call
+// here (--wrap).
+static const int LONGEST_THINK = 1000;  // microseconds
+static int timeLines;
+
+extern "C" void __real__Z13setTimeBudgetii(int clockTime, int timeIncrement);
+extern "C" void __wrap__Z13setTimeBudgetii(int clockTime, int timeIncrement) {
+    __real__Z13setTimeBudgetii(clockTime, timeIncrement);
+    int longest = timeLines++ % 2 ? LONGEST_THINK : 0;
+    if (timeBudget > longest) timeBudget = longest;
+}
+
+static std::string scratch;
+
+static void removeScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    initKeys();
+    char pattern[] = "/tmp/tenby-fuzz-XXXXXX";
+    if (!mkdtemp(pattern) || chdir(pattern) != 0) abort();
+    scratch = pattern;
+    atexit(removeScratch);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    return 0;
+}
+
+// The prefix gives a budget of 0: each think stops after its first iteration.
+static const char PREFIX[] = "time 1\n";
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Every input starts from a freshly started engine, so a finding replays.
+    memset(transTable, 0, sizeof transTable);
+    memset(hashHistory, 0, sizeof hashHistory);
+    memset(gameMoves, 0, sizeof gameMoves);
+    rootBestMove = 0;
+    lastScore = 0;
+    engineSide = BLACK;
+    clockTime = 0;
+    timeIncrement = 0;
+    timeBudget = 0;
+    timeLines = 0;
+
+    std::string input(PREFIX);
+    input.append(reinterpret_cast<const char*>(data), size);
+    FILE* stream = fmemopen(input.data(), input.size(), "r");
+    if (!stream) return 0;
+    commandLoop(stream);
+    fclose(stream);
+    return 0;
+}
