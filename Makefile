@@ -3,16 +3,23 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test install clean sanitize fuzz
+.PHONY: all configure build engine run test install clean sanitize fuzz
 
 all: build
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+# Everything: the engine, the tools and the tests.
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The engine alone, for playing and installing.
+engine: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tenby
+
 # The engine's exit status is 1 in every case; that is a clean end here.
-run: build
+run: engine
 	@$(BUILD)/tenby; status=$$?; [ $$status -eq 1 ] || exit $$status
 
 test: build
@@ -42,7 +49,7 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
-install: build
+install: engine
 	install -D -m 755 $(BUILD)/tenby $(DESTDIR)$(PREFIX)/bin/tenby
 
 clean:
