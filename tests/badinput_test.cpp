@@ -56,17 +56,14 @@ void freshEngine() {
     logEnabled = false;
 }
 
-// Runs the command loop on `input` exactly as the engine runs it on its
-// standard input, and returns what it wrote to standard output.
-std::string runLoop(const std::string& input) {
+// What `run` writes to standard output, thinking lines and "move " lines.
+template <class Action>
+std::string standardOutputOf(Action run) {
     fflush(stdout);
     FILE* captured = tmpfile();
     int saved = dup(1);
     dup2(fileno(captured), 1);
-    std::string bytes = input;
-    FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
-    commandLoop(stream);
-    fclose(stream);
+    run();
     fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -75,6 +72,17 @@ std::string runLoop(const std::string& input) {
     for (int c; (c = fgetc(captured)) != EOF;) output += static_cast<char>(c);
     fclose(captured);
     return output;
+}
+
+// Runs the command loop on `input` exactly as the engine runs it on its
+// standard input, and returns what it wrote to standard output.
+std::string runLoop(const std::string& input) {
+    std::string bytes = input;
+    return standardOutputOf([&] {
+        FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
+        commandLoop(stream);
+        fclose(stream);
+    });
 }
 
 std::vector<std::string> sentMoves(const std::string& output) {
@@ -114,7 +122,9 @@ void expectGameConsistent(const char* name) {
 
 TEST(BadInput, MoveListNeverOverflows) {
     freshEngine();
-    // 29 queens round the rim: 279 pseudo-legal moves, more than the list holds.
+    // 29 queens round the rim: 279 pseudo-legal moves, more than a list holds.
+    // No game gets there, since a move never adds a man, but the list's bound
+    // must not rest on that.
     const char* fen = "QQQQQQQk/Q6Q/Q6Q/Q3Q2Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1";
     Position position;
     ASSERT_TRUE(loadFen(position, fen));
@@ -136,26 +146,15 @@ TEST(BadInput, MoveListNeverOverflows) {
     for (int i = 0; i < guarded.list.count; i++) {
         char text[5];
         formatMove(guarded.list.moves[i], text);
-        std::string name = std::string(text) + "q";  // a queen on rank 8 stays a queen
-        EXPECT_TRUE(real.count(text) || real.count(name)) << text;
+        EXPECT_TRUE(real.count(text)) << text;
         EXPECT_TRUE(seen.insert(text).second) << "twice: " << text;
     }
 
-    // And the search over such a list plays one of the real moves.
+    // And the search over such lists plays one of the real moves.
     timeBudget = INT_MAX;
-    std::string output;
+    position.gamePly = 2;
     Move chosen = 0;
-    {
-        fflush(stdout);
-        int saved = dup(1), null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        position.gamePly = 2;
-        chosen = thinkToDepth(position, 3);
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        close(null);
-    }
+    standardOutputOf([&] { chosen = thinkToDepth(position, 3); });
     char text[5];
     formatMove(chosen, text);
     EXPECT_TRUE(real.count(text)) << text;
@@ -221,6 +220,7 @@ const KingCase kingCases[] = {
     {"the same square twice", "e1e1 e8e8 d1d1"},
 };
 
+// The engine then plays on for either side, four thinks in all.
 TEST(BadInput, KingGoneOrDisplacedThenGo) {
     for (const KingCase& c : kingCases) {
         for (const char* budget : {"time 3", "time 30"}) {
@@ -229,29 +229,26 @@ TEST(BadInput, KingGoneOrDisplacedThenGo) {
             std::istringstream moves(c.moves);
             for (std::string m; moves >> m;) input += m + "\n";
             runLoop(input);
-            EXPECT_TRUE(borderIntact(game)) << c.name;
-            Position before = game;
-            int plies = game.gamePly;
+            const int plies = game.gamePly;
             freshEngine();
-            std::string output = runLoop(input + "go\n");
-            std::vector<std::string> sent = sentMoves(output);
-            ASSERT_LE(sent.size(), 1u) << c.name;
+            std::vector<std::string> sent = sentMoves(runLoop(input + "go\ngo\ngo\ngo\n"));
+            ASSERT_LE(sent.size(), 4u) << c.name;
+            EXPECT_EQ(game.gamePly, plies + static_cast<int>(sent.size())) << c.name;
             EXPECT_TRUE(borderIntact(game)) << c.name;
-            if (sent.empty()) {
-                EXPECT_EQ(game.gamePly, plies) << c.name;
-                continue;
+            // Each move sent is one of the engine's own in the position it met.
+            for (size_t k = 0; k < sent.size(); k++) {
+                Position before;
+                replayGame(before, plies + static_cast<int>(k));
+                MoveList list;
+                generateMoves(list, before, 0);
+                bool found = false;
+                for (int i = 0; i < list.count; i++) {
+                    char text[5];
+                    formatMove(list.moves[i], text);
+                    found |= sent[k] == text;
+                }
+                EXPECT_TRUE(found) << c.name << ": " << sent[k];
             }
-            // Whatever it plays is one of its own moves in that position.
-            MoveList list;
-            generateMoves(list, before, 0);
-            bool found = false;
-            for (int i = 0; i < list.count; i++) {
-                char text[5];
-                formatMove(list.moves[i], text);
-                found |= sent[0] == text;
-            }
-            EXPECT_TRUE(found) << c.name << ": " << sent[0];
-            EXPECT_EQ(game.gamePly, plies + 1) << c.name;
         }
     }
 }
