@@ -46,6 +46,30 @@ TEST(Referee, CountsTheKnownMoveTrees) {
     }
 }
 
+// How the referee reads move text: four characters reaching the last rank
+// are a queen promotion, as the engine sends them.
+TEST(Referee, ReadsMoveTextAsTheEngineSendsIt) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool legal;
+    } cases[] = {
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", "e7e8", true},
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", "e7e8n", true},
+        {"8/4P3/8/8/8/8/8/K6k w - - 0 1", "e7e8k", false},
+        {"5r2/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1", false},
+        {"1r6/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1", true},
+        {"8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "e5d6", false},
+        {"8/8/8/3pP3/8/8/8/K6k w - d6 0 1", "e5d6", true},
+    };
+    for (const auto& c : cases) {
+        rules::Board board;
+        ASSERT_TRUE(rules::fromFen(board, c.fen));
+        rules::Move m;
+        EXPECT_EQ(rules::findMove(board, c.move, m), c.legal) << c.fen << " " << c.move;
+    }
+}
+
 // One engine process on pipes, in a scratch folder of its own for its log.
 class Engine {
 public:
@@ -158,7 +182,7 @@ int finished(const rules::Board& board, std::map<std::string, int>& seen, int pl
 // One game from a seeded random opening of a few legal moves. Odd games run one
 // engine process playing both sides through "go"; even games run two engines,
 // each told its colour, with every move passed on as a GUI would.
-int playGame(int seed, Tally& tally) {
+void playGame(int seed, Tally& tally) {
     std::mt19937 random(static_cast<unsigned>(seed) * 2654435761u + 17);
     // "time" figures: mostly a budget of 0 (one iteration a move), now and then 1 centisecond.
     int clock = random() % 30 == 0 ? 30 : 1;
@@ -220,7 +244,6 @@ int playGame(int seed, Tally& tally) {
     EXPECT_NE(state, STALL) << "game " << seed << " ply " << ply;
     tally.games++;
     tally.endings[state]++;
-    return state;
 }
 
 // TENBY_SELFPLAY_GAMES sets the number of games over all shards (a slower
