@@ -30,6 +30,8 @@ test: build
 # included, files any report under $(SANITIZE)/reports, and a single report
 # fails the target even where the test around it did not notice. Built with
 # clang, whose combined runtime files undefined-behaviour reports there too.
+# Tests that time the engine's thinks run it several times slower here, so a
+# failed test gets two more tries; a report is never forgiven that way.
 SANITIZE ?= build-sanitize
 SANITIZE_CXX ?= clang++
 SANITIZER_FLAGS = abort_on_error=1:print_stacktrace=1:log_path=$(abspath $(SANITIZE))/reports/report
@@ -40,7 +42,8 @@ sanitize:
 	cmake --build $(SANITIZE) -j $(JOBS)
 	rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
 	@cd $(SANITIZE) && ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
-	  TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-64} ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-64} ctest --output-on-failure -j $(JOBS) \
+	  --repeat until-pass:3; status=$$?; \
 	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "sanitizer reports above"; exit 1; fi; \
 	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
 
