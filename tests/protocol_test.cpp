@@ -654,12 +654,23 @@ void PrintTo(const BudgetCase& session, std::ostream* out) { *out << session.nam
 
 class BudgetSession : public testing::TestWithParam<BudgetCase> {};
 
+// The elapsed microseconds of every search summary in the log, in order.
+std::vector<long long> summaryTimes(const std::string& log) {
+    static const std::regex summary(R"(Eval: -?\d+  Nodes \d+  Time (\d+)  NPS \d+)");
+    std::vector<long long> times;
+    for (std::sregex_iterator it(log.begin(), log.end(), summary), end; it != end; ++it)
+        times.push_back(std::stoll((*it)[1].str()));
+    return times;
+}
+
 TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
     const BudgetCase& session = GetParam();
     SessionResult result = runSession(session.input);
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
     std::vector<Think> thinks = checkedThinks(result.output);
     ASSERT_EQ(thinks.size(), session.halfBudgets.size()) << result.output;
+    std::vector<long long> elapsed = summaryTimes(result.log);
+    ASSERT_EQ(elapsed.size(), thinks.size()) << result.log;
     for (size_t i = 0; i < thinks.size(); i++) {
         SCOPED_TRACE("think " + std::to_string(i + 1));
         ASSERT_FALSE(thinks[i].lines.empty());
@@ -669,8 +680,9 @@ TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
             EXPECT_EQ(last.depth, 2);
         } else {
             EXPECT_GE(last.depth, 3);
-            // Printed just before the stop rule reads the clock, rounded down.
-            EXPECT_GE(last.centiseconds, half - 1);
+            // The think ends only once half the budget has passed: the summary,
+            // written after the stop rule, shows it.
+            EXPECT_GT(elapsed[i], half * 10000LL);
             // The search reads the clock every 10000 nodes, a few milliseconds.
             EXPECT_LE(last.centiseconds, 2 * half + 5);
         }
