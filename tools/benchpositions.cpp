@@ -12,7 +12,7 @@
 #include "tools/fen.h"
 
 // Every FEN carries a move number above 1 or black to move: a game without a
-// move yet gets the opening book's random move instead of a search.
+// move yet gets the random opening move instead of a search.
 const BenchPosition benchPositions[] = {
     // Openings, from the start position.
     {"after_e4", "e2e4", nullptr},

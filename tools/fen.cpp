@@ -74,12 +74,13 @@ bool loadFen(Position& position, const char* fen) {
     if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8')
         position.epSquare = (p[0] - 'a' + 1) + 10 * (10 - (p[1] - '0'));
     while (*p && *p != ' ') p++;
-    int halfMoves = 0, fullMoves = 1;
+    // The half-move clock is skipped: the engine keeps no fifty-move count.
+    int fullMoves = 1;
     char* end;
-    halfMoves = static_cast<int>(strtol(p, &end, 10));
+    strtol(p, &end, 10);
     if (end != p) fullMoves = static_cast<int>(strtol(end, nullptr, 10));
-    (void)halfMoves;
-    if (fullMoves < 1) fullMoves = 1;
+    // The ply indexes the game record and the key history: keep it inside them.
+    if (fullMoves < 1 || fullMoves > MAX_GAME_MOVES / 2) fullMoves = 1;
     position.gamePly = 2 * (fullMoves - 1) + (position.sideToMove == BLACK ? 1 : 0);
     scanFields(position, position.pcsqScore, position.whiteKingSquare, position.blackKingSquare,
                position.whitePieceMaterial, position.blackPieceMaterial);
