@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
+#include "tools/freshengine.h"
 
 // Every budget still comes from the engine's own rule, figures of any size
 // included; only then is it cut, so that one think stays short whatever
@@ -59,15 +60,7 @@ static const char PREFIX[] = "time 1\n";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts from a freshly started engine, so a finding replays.
-    memset(transTable, 0, sizeof transTable);
-    memset(hashHistory, 0, sizeof hashHistory);
-    memset(gameMoves, 0, sizeof gameMoves);
-    rootBestMove = 0;
-    lastScore = 0;
-    engineSide = BLACK;
-    clockTime = 0;
-    timeIncrement = 0;
-    timeBudget = 0;
+    startFreshEngine();
     timeLines = 0;
 
     std::string input(PREFIX);

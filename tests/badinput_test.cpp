@@ -35,6 +35,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
+#include "tools/freshengine.h"
 #include "tools/fen.h"
 
 namespace {
@@ -42,17 +43,7 @@ namespace {
 // The state a freshly started engine has, so that each case stands alone
 // whatever ran before it in this process.
 void freshEngine() {
-    srand(1);
-    initKeys();
-    memset(transTable, 0, sizeof transTable);
-    memset(hashHistory, 0, sizeof hashHistory);
-    memset(gameMoves, 0, sizeof gameMoves);
-    rootBestMove = 0;
-    lastScore = 0;
-    engineSide = BLACK;
-    clockTime = 0;
-    timeIncrement = 0;
-    timeBudget = 0;
+    startFreshEngine();
     logEnabled = false;
 }
 

@@ -14,6 +14,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
+#include "tools/freshengine.h"
 
 namespace boardtests {}
 
@@ -24,11 +25,7 @@ using namespace boardtests;
 // Keys as at start-up, empty table and history, no hint, no clock reading
 // that could ever time out.
 inline void freshSearchState() {
-    startUpKeys();
-    memset(transTable, 0, sizeof transTable);
-    memset(hashHistory, 0, sizeof hashHistory);
-    rootBestMove = 0;
-    lastScore = 0;
+    startFreshEngine();
     timeBudget = INT_MAX;
     nodeCount = 0;
     nextTimeCheck = TIME_CHECK_INTERVAL;

@@ -10,6 +10,7 @@
 #include "search/think.h"
 #include "search/transtable.h"
 #include "tools/fen.h"
+#include "tools/freshengine.h"
 
 // Every FEN carries a move number above 1 or black to move: a game without a
 // move yet gets the random opening move instead of a search.
@@ -59,10 +60,7 @@ const BenchPosition benchPositions[] = {
 const int BENCH_POSITION_COUNT = sizeof benchPositions / sizeof benchPositions[0];
 
 static void startFresh() {
-    memset(transTable, 0, sizeof transTable);
-    memset(hashHistory, 0, sizeof hashHistory);
-    rootBestMove = 0;
-    lastScore = 0;
+    startFreshEngine();
     timeBudget = INT_MAX;
 }
 

@@ -1,0 +1,25 @@
+#include "tools/freshengine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/game.h"
+#include "frontend/commandloop.h"
+#include "search/keys.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/transtable.h"
+
+void startFreshEngine() {
+    srand(1);  // the generator's state before anything has drawn from it
+    initKeys();
+    memset(transTable, 0, sizeof transTable);
+    memset(hashHistory, 0, sizeof hashHistory);
+    memset(gameMoves, 0, sizeof gameMoves);
+    rootBestMove = 0;
+    lastScore = 0;
+    timeBudget = 0;
+    engineSide = BLACK;
+    clockTime = 0;
+    timeIncrement = 0;
+}
