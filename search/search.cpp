@@ -51,7 +51,7 @@ static void orderMoves(MoveList& list, const Position& position, int hint, int* 
 
 // Takes the untried move with the highest key, earliest on ties; 0 when none
 // is left. A tried move's key becomes -1.
-static Move selectMove(MoveList& list, int* keys) {
+static Move selectMove(const MoveList& list, int* keys) {
     int chosen = -1, bestKey = -1;
     for (int i = 0; i < list.count; i++) {
         if (keys[i] > bestKey) {
