@@ -68,6 +68,8 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The engine has closed its output: it ended or died.
+    bool outputEnded() const { return outputEnded_; }
     pid_t pid() const { return pid_; }
     const std::string& folder() const { return folder_; }
 

@@ -1,15 +1,8 @@
 // Whole games of the engine against itself through the real binary, every
 // move it sends checked by the independent referee, and that referee checked
 // in turn against well-known move-tree counts.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -17,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_process.h"
 #include "rules_check.h"
 
 namespace {
@@ -70,94 +64,36 @@ TEST(Referee, ReadsMoveTextAsTheEngineSendsIt) {
     }
 }
 
-// One engine process on pipes, in a scratch folder of its own for its log.
-class Engine {
-public:
-    Engine() {
-        signal(SIGPIPE, SIG_IGN);
-        char pattern[] = "/tmp/tenby-selfplay-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        folder_ = pattern;
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            if (chdir(folder_.c_str()) != 0) _exit(127);
-            execl(TENBY_BINARY, TENBY_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = in[1];
-        output_ = out[0];
-    }
-    ~Engine() {
-        if (input_ >= 0) close(input_);
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0) close(output_);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+// An engine process on pipes, in a scratch folder of its own for its log.
+using Engine = EngineProcess;
 
-    void send(const std::string& line) {
-        std::string text = line + "\n";
-        if (input_ >= 0 && write(input_, text.data(), text.size()) < 0) {
-            close(input_);
-            input_ = -1;
+void send(Engine& engine, const std::string& line) { engine.send(line + "\n"); }
+
+enum Answer { MOVED, SILENT, GONE };
+
+// Reads output up to the next "move " line: the move, or silence for
+// `seconds`, or the end of the output.
+Answer awaitMove(Engine& engine, std::string& move, double seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string line;
+    for (;;) {
+        double left =
+            std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return SILENT;
+        if (!engine.readLine(line, left)) return engine.outputEnded() ? GONE : SILENT;
+        if (line.rfind("move ", 0) == 0) {
+            move = line.substr(5);
+            return MOVED;
         }
     }
+}
 
-    enum Answer { MOVED, SILENT, GONE };
-    // Reads output up to the next "move " line: the move, or silence for
-    // `limit`, or the end of the output.
-    Answer awaitMove(std::string& move, std::chrono::milliseconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            size_t end;
-            while ((end = buffer_.find('\n')) != std::string::npos) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                if (line.rfind("move ", 0) == 0) {
-                    move = line.substr(5);
-                    return MOVED;
-                }
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return SILENT;
-            pollfd p{output_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char chunk[4096];
-            ssize_t n = read(output_, chunk, sizeof chunk);
-            if (n <= 0) return GONE;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-    // Ends the session; the exit status, or -1 when the engine died of a signal.
-    int quit() {
-        send("quit");
-        close(input_);
-        input_ = -1;
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string folder_;
-    pid_t pid_ = -1;
-    int input_ = -1, output_ = -1;
-    bool reaped_ = false;
-    std::string buffer_;
-};
+// Ends the session: the exit status, negative when the engine died of a signal.
+int quit(Engine& engine) {
+    send(engine, "quit");
+    std::string rest;
+    return engine.finish(rest);
+}
 
 enum Ending { MATE, STALEMATE, REPETITION, RECORD_FULL, ILLEGAL, CRASH, STALL, ENDINGS };
 const char* const endingNames[ENDINGS] = {"mate",    "stalemate", "repetition", "record full",
@@ -203,24 +139,24 @@ void playGame(int seed, Tally& tally) {
     }
     for (Engine* e : {&first, &second}) {
         if (e == &second && !twoEngines) break;
-        e->send("new");
-        e->send("time " + std::to_string(clock));
-        e->send("force");
-        for (const std::string& m : opening) e->send(m);
+        send(*e, "new");
+        send(*e, "time " + std::to_string(clock));
+        send(*e, "force");
+        for (const std::string& m : opening) send(*e, m);
     }
-    if (twoEngines) engines[board.whiteToMove ? 1 : 0]->send(board.whiteToMove ? "black" : "white");
+    if (twoEngines) send(*engines[board.whiteToMove ? 1 : 0], board.whiteToMove ? "black" : "white");
 
     bool goNeeded = true;
     while (state < 0) {
         Engine* mover = engines[board.whiteToMove ? 0 : 1];
-        if (goNeeded) mover->send("go");
+        if (goNeeded) send(*mover, "go");
         goNeeded = !twoEngines;
         std::string text;
-        Engine::Answer answer = mover->awaitMove(text, std::chrono::seconds(30));
+        Answer answer = awaitMove(*mover, text, 30);
         rules::Move m;
-        if (answer == Engine::GONE) {
+        if (answer == GONE) {
             state = CRASH;
-        } else if (answer == Engine::SILENT) {
+        } else if (answer == SILENT) {
             state = STALL;
         } else if (!rules::findMove(board, text, m)) {
             ADD_FAILURE() << "game " << seed << " ply " << ply << ": illegal " << text;
@@ -228,13 +164,13 @@ void playGame(int seed, Tally& tally) {
         } else {
             tally.movesChecked++;
             rules::makeMove(board, m);
-            if (twoEngines) engines[board.whiteToMove ? 0 : 1]->send(text);
+            if (twoEngines) send(*engines[board.whiteToMove ? 0 : 1], text);
             state = finished(board, seen, ++ply);
         }
     }
     for (Engine* e : {&first, &second}) {
         if (e == &second && !twoEngines) break;
-        int status = e->quit();
+        int status = quit(*e);
         if (status != 1 && state != CRASH && state != STALL) {
             ADD_FAILURE() << "game " << seed << ": exit status " << status;
             state = CRASH;
