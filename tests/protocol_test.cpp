@@ -17,6 +17,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "tests/engine_process.h"
+#include "tests/reference_thinks.h"
 
 namespace {
 
@@ -704,24 +705,19 @@ struct ReferenceThink {
     const char* summary;  // the log's summary without its clock, when the think ends
 };
 
+// A shared reference think up to and including `lastDepth`; its summary only
+// when that is the whole think.
+ReferenceThink reckonedThink(const char* name, const char* caseName, int lastDepth) {
+    const referencethinks::ReferenceThink& c = referencethinks::referenceThink(caseName);
+    ReferenceThink think{name, c.moves, {}, lastDepth >= c.depth ? c.summary : nullptr};
+    for (const std::string& line : c.lines)
+        if (std::stoi(line) <= lastDepth) think.lines.push_back(line);
+    return think;
+}
+
 const ReferenceThink REFERENCE_THINKS[] = {
-    {"MateFoundEndsTheThink",
-     "b2b3 e7e6 b3b4 f8b4 h2h3 b4d2 e1d2 d8e7 c1b2 b8a6 b2g7 c7c6 g7h8 e7d6 d2e3 e8e7 d1d6 "
-     "e7d6 h8d4 a6b4 b1d2 b4a2 a1a2 g8h6 d4a7 f7f6 a7b8 d6d5 a2a8 d5c5 b8g3 h6g8 g3h4 h7h5 "
-     "h4f6 g8f6 a8c8 e6e5 c8c6 c5b4 c6b6 b4a3 b6f6 e5e4 d2e4 h5h4 e3d3 d7d5 e4g5 b7b6 f6b6 "
-     "a3a4 b6h6 a4a5 h6h4 d5d4 h4d4 a5b6 d4h4 b6c5 h4g4 c5c6 f2f3 c6d5 g4c4 d5d6 f3f4 d6d5 "
-     "c4c3 d5d6 g5e4 d6e6 e4g3 e6d7 g3f5 d7e6 g2g4 e6d7 g1f3 d7e6 h3h4 e6f6 e2e4 f6f7 f1h3 "
-     "f7g8 h1e1 g8f8 c3c5 f8e8 e1e2 e8d8 f3d2 d8d7 h3g2 d7e6 d2b1 e6f7 d3c4 f7f8",
-     {"2 2542 6 *b1d2", "2 2553 87 *c5c8", "2 2553 126 c5c8", "3 2546 558 *c5c8",
-      "3 2551 611 *b1d2", "3 2551 2131 b1d2", "4 2552 3047 *b1d2", "4 2556 12106 *c5c8",
-      "4 2556 16098 c5c8", "5 2559 42379 *c5c8", "5 19995 86645 *c5c7", "5 19995 112403 c5c7",
-      "6 19995 133420 *c5c7", "6 19995 133420 c5c7"},
-     "Eval: 19995  Nodes 133420"},
-    {"KingsIndianToDepthFive", "d2d4 g8f6 c2c4 g7g6 b1c3 f8g7 e2e4 d7d6 g1f3 e8g8",
-     {"2 -5 36 *c1d2", "2 -3 204 *e4e5", "2 -3 404 e4e5", "3 -3 1069 *e4e5", "3 4 1534 *c1d2",
-      "3 14 2458 *f1e2", "3 14 5134 f1e2", "4 5 13952 *f1e2", "4 5 19069 f1e2",
-      "5 15 39942 *f1e2", "5 16 58397 *f1d3", "5 16 63324 f1d3"},
-     nullptr},
+    reckonedThink("MateFoundEndsTheThink", "random_game_4", 7),
+    reckonedThink("KingsIndianToDepthFive", "kings_indian", 5),
 };
 
 void PrintTo(const ReferenceThink& reference, std::ostream* out) { *out << reference.name; }
