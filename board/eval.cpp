@@ -23,7 +23,7 @@ static int bonus(int kind, int f, int r) {
 }
 
 void buildPieceSquareTable() {
-    for (int square = 21; square <= 98; square++) {
+    for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++) {
         int f = square % 10;
         if (f < 1 || f > 8) continue;
         int r = 10 - square / 10;

@@ -20,12 +20,12 @@ bool playMove(Position& game, Move move) {
 
 static void buildCastleMask() {
     memset(castleMask, 0, sizeof castleMask);
-    castleMask[SQ_A1] = 1;
-    castleMask[SQ_H1] = 2;
-    castleMask[SQ_E1] = 3;
-    castleMask[SQ_A8] = 4;
-    castleMask[SQ_H8] = 8;
-    castleMask[SQ_E8] = 12;
+    castleMask[SQ_A1] = CASTLE_WHITE_QUEENSIDE;
+    castleMask[SQ_H1] = CASTLE_WHITE_KINGSIDE;
+    castleMask[SQ_E1] = CASTLE_WHITE_QUEENSIDE | CASTLE_WHITE_KINGSIDE;
+    castleMask[SQ_A8] = CASTLE_BLACK_QUEENSIDE;
+    castleMask[SQ_H8] = CASTLE_BLACK_KINGSIDE;
+    castleMask[SQ_E8] = CASTLE_BLACK_QUEENSIDE | CASTLE_BLACK_KINGSIDE;
 }
 
 void resetGame(Position& position) {

@@ -56,8 +56,8 @@ static void addPawnMoves(MoveList& list, int from, int side, int enemy) {
 // attacked square; the landing square is left to the legality test.
 static void addCastling(MoveList& list, int king, int side, int enemy) {
     const Position& position = *list.sourcePosition;
-    const int queenSideBit = side == WHITE ? 1 : 4;
-    const int kingSideBit = side == WHITE ? 2 : 8;
+    const int queenSideBit = side == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
+    const int kingSideBit = side == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE;
     const bool rightsLeft = (position.castleLost & (queenSideBit | kingSideBit)) !=
                             (queenSideBit | kingSideBit);
     if (list.capturesOnly || !rightsLeft || kingInCheck(position, side)) return;

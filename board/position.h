@@ -28,6 +28,17 @@ constexpr int SQ_D1 = 94;
 constexpr int SQ_E1 = 95;
 constexpr int SQ_H1 = 98;
 
+// The playable squares lie between these two, border columns included.
+constexpr int FIRST_SQUARE = SQ_A8;
+constexpr int LAST_SQUARE = SQ_H1;
+
+// castleLost bits: a right is gone once its bit is set.
+constexpr int CASTLE_WHITE_QUEENSIDE = 1;
+constexpr int CASTLE_WHITE_KINGSIDE = 2;
+constexpr int CASTLE_BLACK_QUEENSIDE = 4;
+constexpr int CASTLE_BLACK_KINGSIDE = 8;
+constexpr int CASTLE_ALL_LOST = 15;
+
 struct Position {
     uint8_t board[BOARD_SIZE];
     int sideToMove;
