@@ -5,7 +5,7 @@
 #include "board/eval.h"
 #include "board/makemove.h"
 #include "frontend/log.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 Move gameMoves[MAX_GAME_MOVES];
 

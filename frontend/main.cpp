@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "frontend/commandloop.h"
-#include "search/keys.h"
+#include "board/keys.h"
 
 int main() {
     // xboard interrupts its engine before each opponent move; that must not end the game.

@@ -13,7 +13,7 @@
 
 #include "board/game.h"
 #include "frontend/commandloop.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"

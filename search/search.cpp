@@ -7,7 +7,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "frontend/output.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/transtable.h"
 
 int64_t nodeCount;

@@ -31,7 +31,7 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "rules_check.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"

@@ -18,7 +18,7 @@
 #include "board/position.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "tools/fen.h"
 
 // A namespace of their own keeps these helpers apart from other test files'.

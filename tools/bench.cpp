@@ -13,7 +13,7 @@
 
 #include "frontend/log.h"
 #include "frontend/output.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "tools/benchpositions.h"

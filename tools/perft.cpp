@@ -12,7 +12,7 @@
 #include "board/movegen.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
-#include "search/keys.h"
+#include "board/keys.h"
 #include "search/search.h"
 #include "tools/fen.h"
 

@@ -1,4 +1,4 @@
-#include "search/keys.h"
+#include "board/keys.h"
 
 #include <cstdlib>
 
@@ -27,7 +27,7 @@ void initKeys() {
 
 uint64_t positionKey(const Position& position) {
     uint64_t key = 0;
-    for (int square = 21; square <= 99; square++) {
+    for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++) {
         int piece = position.board[square];
         if (piece != EMPTY && piece != OFFBOARD) key ^= zobristKeys[16 * square + (piece & 15)];
     }
