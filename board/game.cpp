@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "board/eval.h"
-#include "board/makemove.h"
-#include "frontend/log.h"
 #include "board/keys.h"
+#include "board/makemove.h"
 
 Move gameMoves[MAX_GAME_MOVES];
+Position gameBase;
+static bool baseSetUp;  // false: the standard array
 
 bool playMove(Position& game, Move move) {
     if (game.gamePly < 0 || game.gamePly >= MAX_GAME_MOVES) return false;
     gameMoves[game.gamePly] = move;
     makeMove(game, move);
     hashHistory[game.gamePly] = positionKey(game);
-    writeBoardLog(game);
     return true;
 }
 
@@ -28,7 +28,7 @@ static void buildCastleMask() {
     castleMask[SQ_E8] = CASTLE_BLACK_QUEENSIDE | CASTLE_BLACK_KINGSIDE;
 }
 
-void resetGame(Position& position) {
+static void setStandardArray(Position& position) {
     memcpy(position.board, initialBoard, sizeof position.board);
     position.sideToMove = WHITE;
     position.pcsqScore = 0;
@@ -39,6 +39,13 @@ void resetGame(Position& position) {
     position.whitePieceMaterial = 3312;
     position.blackPieceMaterial = 3312;
     position.gamePly = 0;
+}
+
+void resetGame(Position& position) {
+    if (baseSetUp)
+        position = gameBase;
+    else
+        setStandardArray(position);
     buildCastleMask();
     buildPieceSquareTable();
 }
@@ -47,4 +54,26 @@ void replayGame(Position& position, int count) {
     resetGame(position);
     if (count > MAX_GAME_MOVES) count = MAX_GAME_MOVES;
     for (int i = 0; i < count; i++) makeMove(position, gameMoves[i]);
+}
+
+void newGame(Position& position) {
+    baseSetUp = false;
+    hashHistory[0] = 0;
+    resetGame(position);
+}
+
+// A set-up base is a game position like any other: its key stands at ply 0,
+// where the standard start keeps none.
+void newGameFrom(Position& position, const Position& base) {
+    gameBase = base;
+    gameBase.gamePly = 0;
+    baseSetUp = true;
+    resetGame(position);
+    hashHistory[0] = isStandardStart(position) ? 0 : positionKey(position);
+}
+
+bool isStandardStart(const Position& position) {
+    return position.gamePly == 0 && position.sideToMove == WHITE && position.castleLost == 0 &&
+           position.epSquare == 0 &&
+           memcmp(position.board, initialBoard, sizeof position.board) == 0;
 }

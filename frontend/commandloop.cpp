@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "board/game.h"
+#include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
+#include "search/report.h"
 #include "search/think.h"
 
 Position game;
@@ -53,6 +55,21 @@ static void readFigures(const char* line, const char* word, int* targets[], int 
 
 static void takeBack(int moves) { replayGame(game, game.gamePly - moves); }
 
+bool playIntoGame(Position& position, Move move) {
+    if (!playMove(position, move)) return false;
+    writeBoardLog(position);
+    return true;
+}
+
+// The engine's turn: think and, with a move found, send it, log it and play it.
+static void engineTurn() {
+    if (game.gamePly >= MAX_GAME_MOVES) return;
+    int move = think(game);
+    if (move == 0) return;
+    sendMoveLine(move);
+    playIntoGame(game, move);
+}
+
 static void applyCommand(const char* line, const char* word) {
     if (!strcmp(word, "time")) {
         int* targets[] = {&clockTime};
@@ -62,7 +79,7 @@ static void applyCommand(const char* line, const char* word) {
         int* targets[] = {&clockTime, &clockTime, &timeIncrement};
         readFigures(line, "level", targets, 3);
     } else if (!strcmp(word, "new")) {
-        resetGame(game);
+        newGame(game);
         engineSide = BLACK;
     } else if (!strcmp(word, "white")) {
         engineSide = WHITE;
@@ -83,11 +100,11 @@ static bool handleLine(const char* line) {
     Move move;
     if (parseMove(line, move)) {
         appendLog("GotMove> ", line);
-        playMove(game, move);
+        playIntoGame(game, move);
     }
     if (!strcmp(word, "go")) engineSide = static_cast<uint8_t>(game.sideToMove);
     if (!strcmp(word, "force")) engineSide = NO_SIDE;
-    if (engineSide == game.sideToMove) engineTurn(game);
+    if (engineSide == game.sideToMove) engineTurn();
     if (!strcmp(word, "quit")) return false;
     applyCommand(line, word);
     return true;
@@ -95,9 +112,11 @@ static bool handleLine(const char* line) {
 
 void commandLoop(FILE* input) {
     emptyLog();
-    resetGame(game);  // sound play for a GUI that moves or says "go" before "new"
+    thinkHooks = {printThinkingLine, writeSearchSummary, nullptr};
+    newGame(game);  // sound play for a GUI that moves or says "go" before "new"
+    startInput(input);
     char line[LINE_BUFFER];
-    while (fgets(line, sizeof line, input)) {
+    while (takeLine(line)) {
         if (!handleLine(line)) return;
     }
 }

@@ -4,7 +4,6 @@
 
 #include "board/position.h"
 
-constexpr int LINE_BUFFER = 1000;  // at most 999 characters a read
 constexpr uint8_t NO_SIDE = 255;
 
 extern Position game;
@@ -14,3 +13,5 @@ extern int timeIncrement;
 
 // Reads commands from `input` until "quit" or its end.
 void commandLoop(FILE* input);
+// playMove, then the board picture in the log.
+bool playIntoGame(Position& position, Move move);

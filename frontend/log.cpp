@@ -48,10 +48,10 @@ void writeBoardLog(const Position& position) {
     appendLog("", picture);
 }
 
-void writeSearchSummary(int score, int64_t nodes, int64_t elapsed) {
-    int64_t rate = elapsed != 0 ? nodes * 1000 / elapsed : 0;
+void writeSearchSummary(int score, int64_t nodes, int64_t elapsedMicros) {
+    int64_t rate = elapsedMicros != 0 ? nodes * 1000 / elapsedMicros : 0;
     char line[128];
     snprintf(line, sizeof line, "Eval: %d  Nodes %" PRId64 "  Time %" PRId64 "  NPS %" PRId64,
-             score, nodes, elapsed, rate);
+             score, nodes, elapsedMicros, rate);
     appendLog("", line);
 }

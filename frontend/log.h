@@ -12,4 +12,5 @@ extern bool logEnabled;
 void emptyLog();
 void appendLog(const char* prefix, const char* text);
 void writeBoardLog(const Position& position);
-void writeSearchSummary(int score, int64_t nodes, int64_t elapsed);
+// Elapsed time in microseconds.
+void writeSearchSummary(int score, int64_t nodes, int64_t elapsedMicros);

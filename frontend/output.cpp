@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "frontend/log.h"
-#include "search/search.h"
 
 static bool isFile(char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(char c) { return c >= '1' && c <= '8'; }
@@ -47,11 +46,12 @@ void sendMoveLine(Move move) {
     appendLog("sent> ", line);
 }
 
-void printThinkingLine(int depth, int score, Move move, bool marked) {
+void printThinkingLine(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
+                       bool marked) {
     char text[5];
     formatMove(move, text);
-    int64_t centiseconds = (cpuClock() - searchStart) / 10000;
-    printf("%d %d %" PRId64 " %" PRId64 " %s%s\n", depth, score, centiseconds, nodeCount,
+    int64_t centiseconds = elapsedMicros / 10000;
+    printf("%d %d %" PRId64 " %" PRId64 " %s%s\n", depth, score, centiseconds, nodes,
            marked ? "*" : "", text);
     fflush(stdout);
 }

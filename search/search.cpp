@@ -1,33 +1,47 @@
 #include "search/search.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "board/attack.h"
 #include "board/eval.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "frontend/output.h"
 #include "board/keys.h"
+#include "search/report.h"
 #include "search/transtable.h"
 
 int64_t nodeCount;
 int64_t nextTimeCheck;
 int64_t searchStart;
 int timeBudget;
+int64_t (*searchClock)() = cpuClock;
+bool budgetCuts = true;
+int64_t nodeLimit;
+std::atomic<bool> stopRequested;
 
 static const int NULL_MOVE_REDUCTION = 3;
 static const int NULL_MOVE_MATERIAL = 400;
 static const int IID_REDUCTION = 2;
-static const int NO_HINT = 99;
 
 int64_t cpuClock() {
     return static_cast<int64_t>(std::clock()) * 1000000 / CLOCKS_PER_SEC;
 }
 
+int64_t wallClock() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop, the node
+// limit and the clock, in that order.
 static bool timeIsUp() {
     if (nodeCount <= nextTimeCheck) return false;
     nextTimeCheck = nodeCount + TIME_CHECK_INTERVAL;
-    return cpuClock() - searchStart > timeBudget;
+    if (thinkHooks.poll) thinkHooks.poll();
+    if (stopRequested.load(std::memory_order_relaxed)) return true;
+    if (nodeLimit > 0 && nodeCount >= nodeLimit) return true;
+    return budgetCuts && searchClock() - searchStart > timeBudget;
 }
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
@@ -62,6 +76,11 @@ static Move selectMove(const MoveList& list, int* keys) {
     if (chosen < 0) return 0;
     keys[chosen] = -1;
     return list.moves[chosen];
+}
+
+static void reportNewBest(int depth, int score, Move m) {
+    if (thinkHooks.thinkingLine)
+        thinkHooks.thinkingLine(depth, score, searchClock() - searchStart, nodeCount, m, true);
 }
 
 static int pieceMaterialOf(const Position& position, int side) {
@@ -159,7 +178,7 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     MoveList list;
     int ended = prepareMoves(list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
-    if (bestMove <= NO_HINT && depth > 2) {
+    if (bestMove <= LAST_MARKER && depth > 2) {
         if (searchNode(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
@@ -177,7 +196,7 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
         int score = scoreChild(position, child, m, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
-            if (ply == 0) printThinkingLine(depth, score, m, true);
+            if (ply == 0) reportNewBest(depth, score, m);
             bestMove = m;
             if (score >= beta) return beta;
             alpha = score;

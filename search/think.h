@@ -1,5 +1,7 @@
-// Iterative deepening, the time budget and the engine's turn.
+// Iterative deepening, the time budget and the limits of a think.
 #pragma once
+#include <cstdint>
+
 #include "board/position.h"
 
 constexpr int FIRST_DEPTH = 2;
@@ -9,14 +11,31 @@ constexpr int ROOT_ALPHA = -30000;
 extern int lastScore;
 extern int rootBestMove;
 
-// Budget for the next move from the remaining clock (centiseconds) and the
-// increment (seconds), in microseconds; clamped so no figure overflows.
-void setTimeBudget(int clockTime, int timeIncrement);
+// What bounds one think besides its own rules (the mate stop, the last depth).
+struct ThinkLimits {
+    int lastDepth;           // the deepest iteration
+    int64_t nodeLimit;       // 0: none
+    bool budgeted;           // timeBudget applies: no new iteration past its half,
+                             // the search cut past all of it
+    bool fixedTime;          // all of timeBudget is the move's: no half-budget stop
+    bool infinite;           // no clock; when deepening ends, wait for the stop
+    bool randomOpening;      // the standard start gets d2d4 or e2e4, unsearched
+    int64_t (*clock)();      // microseconds
+};
+
+// The think the engine has always had: the budget on the CPU clock.
+ThinkLimits clockLimits();
+
+// Budget for the next move from the remaining clock and the increment, in
+// microseconds; clamped so no figure overflows.
+void setTimeBudget(int clockCentiseconds, int incrementSeconds);
 
 // Chooses the engine's move in `game` (left as found); 0 when it has none.
+// A stop (stopRequested) ends it at once with the best move found so far.
+int thinkWithin(Position& game, const ThinkLimits& limits);
 int think(Position& game);
-// The same think with the deepening stopped after `lastDepth`.
+// The clock-limited think with the deepening stopped after `lastDepth`.
 int thinkToDepth(Position& game, int lastDepth);
 
-// Thinks and, with a move found, sends it, logs it and plays it.
-void engineTurn(Position& game);
+// The first legal move in generation order; 0 when there is none.
+int firstLegalMove(const Position& position);

@@ -1,6 +1,6 @@
 // Helpers shared by the table, search-node, deepening and bench tests: the
 // engine's search state as a fresh process has it, and thinking lines caught
-// from standard output with their clock field dropped.
+// from the report hooks as "depth score nodes move", a new best move marked.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "board_fixtures.h"
+#include "frontend/log.h"
+#include "frontend/output.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
@@ -32,19 +35,28 @@ inline void freshSearchState() {
     searchStart = cpuClock();
 }
 
-// "depth score time nodes move" -> "depth score nodes move".
-inline std::string withoutTime(const std::string& line) {
-    std::vector<std::string> fields = words(line);
-    if (fields.size() != 5) return "malformed: " + line;
-    return fields[0] + " " + fields[1] + " " + fields[3] + " " + fields[4];
+inline std::vector<std::string> caughtLines;
+
+inline void catchLine(int depth, int score, int64_t, int64_t nodes, Move move, bool newBest) {
+    char text[5];
+    formatMove(move, text);
+    caughtLines.push_back(std::to_string(depth) + " " + std::to_string(score) + " " +
+                          std::to_string(nodes) + " " + (newBest ? "*" : "") + text);
 }
 
-inline std::vector<std::string> linesWithoutTime(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) lines.push_back(withoutTime(line));
-    return lines;
-}
+// The thinking lines of what runs while it lives; the summary goes to the log.
+class CatchLines {
+public:
+    CatchLines() {
+        caughtLines.clear();
+        thinkHooks = {catchLine, writeSearchSummary, nullptr};
+    }
+    ~CatchLines() { thinkHooks = saved_; }
+    std::vector<std::string> lines() const { return caughtLines; }
+
+private:
+    ThinkHooks saved_ = thinkHooks;
+};
 
 // A position from FEN or from moves played into the game (keys recorded).
 inline Position gameAfter(const std::string& moves, const std::string& fen = "") {
@@ -59,9 +71,9 @@ struct ThinkOutcome {
 };
 
 inline ThinkOutcome thinkCaught(Position& game, int lastDepth) {
-    testing::internal::CaptureStdout();
+    CatchLines caught;
     Move move = thinkToDepth(game, lastDepth);
-    return {move, linesWithoutTime(testing::internal::GetCapturedStdout())};
+    return {move, caught.lines()};
 }
 
 // One search call with its output caught.
@@ -76,9 +88,9 @@ inline SearchOutcome searchCaught(Position& position, int alpha, int beta, int d
                                   int hint = 0, int nullAllowed = 0) {
     nodeCount = 0;
     int slot = hint;
-    testing::internal::CaptureStdout();
+    CatchLines caught;
     int score = search(position, alpha, beta, depth, ply, slot, nullAllowed);
-    return {score, slot, nodeCount, linesWithoutTime(testing::internal::GetCapturedStdout())};
+    return {score, slot, nodeCount, caught.lines()};
 }
 
 }  // namespace searchtests

@@ -2,18 +2,16 @@
 // Thinks on each built-in position to a fixed depth, as a freshly started
 // engine with all the time in the world, and prints what each think reached.
 // The sum of the node counts is the search's signature: any change in what
-// the search does shows in it. The engine's thinking lines are kept off the
-// screen; the last unmarked one tells the depth the deepening completed.
-#include <unistd.h>
-
+// the search does shows in it. The engine's thinking lines are not printed;
+// the last finished iteration tells the depth the deepening completed.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "board/keys.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
-#include "board/keys.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "tools/benchpositions.h"
@@ -28,36 +26,21 @@ struct ThinkResult {
     Move move;
 };
 
-// The depth of the last unmarked thinking line in `lines`.
-static int completedDepth(FILE* lines) {
-    int depth = 0;
-    char line[256];
-    rewind(lines);
-    while (fgets(line, sizeof line, lines)) {
-        int lineDepth;
-        if (!strchr(line, '*') && sscanf(line, "%d", &lineDepth) == 1) depth = lineDepth;
-    }
-    return depth;
+static int completedDepth;
+
+static void noteIteration(int depth, int, int64_t, int64_t, Move, bool newBest) {
+    if (!newBest) completedDepth = depth;
 }
 
-// One think with the engine's standard output sent to a scratch file.
-static bool benchThink(Position& game, int depth, ThinkResult& result) {
-    FILE* lines = tmpfile();
-    if (!lines) return false;
-    fflush(stdout);
-    int screen = dup(STDOUT_FILENO);
-    dup2(fileno(lines), STDOUT_FILENO);
+static void benchThink(Position& game, int depth, ThinkResult& result) {
+    completedDepth = 0;
+    thinkHooks = {noteIteration, nullptr, nullptr};
     int64_t start = cpuClock();
     result.move = thinkToDepth(game, depth);
     result.ticks = cpuClock() - start;
-    fflush(stdout);
-    dup2(screen, STDOUT_FILENO);
-    close(screen);
-    result.depth = completedDepth(lines);
+    result.depth = completedDepth;
     result.score = lastScore;
     result.nodes = nodeCount;
-    fclose(lines);
-    return true;
 }
 
 int main(int argc, char** argv) {
@@ -74,10 +57,11 @@ int main(int argc, char** argv) {
         const BenchPosition& position = benchPositions[i];
         Position game;
         ThinkResult result;
-        if (!setUpBenchPosition(game, position) || !benchThink(game, depth, result)) {
+        if (!setUpBenchPosition(game, position)) {
             fprintf(stderr, "cannot set up %s\n", position.name);
             return 2;
         }
+        benchThink(game, depth, result);
         char text[5] = "none";
         if (result.move) formatMove(result.move, text);
         printf("%-26s depth %2d  score %6d  nodes %10" PRId64 "  move %s\n", position.name,

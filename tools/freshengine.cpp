@@ -19,6 +19,10 @@ void startFreshEngine() {
     rootBestMove = 0;
     lastScore = 0;
     timeBudget = 0;
+    searchClock = cpuClock;
+    budgetCuts = true;
+    nodeLimit = 0;
+    stopRequested = false;
     engineSide = BLACK;
     clockTime = 0;
     timeIncrement = 0;

@@ -1,0 +1,3 @@
+#include "search/report.h"
+
+ThinkHooks thinkHooks;
