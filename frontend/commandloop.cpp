@@ -93,7 +93,7 @@ static void applyCommand(const char* line, const char* word) {
 }
 
 // One input line, every step in its order. Returns false on "quit".
-static bool handleLine(const char* line) {
+static bool versionOneLine(const char* line) {
     char word[16];
     commandWord(line, word, sizeof word);
     appendLog("> ", line);
@@ -110,13 +110,39 @@ static bool handleLine(const char* line) {
     return true;
 }
 
-void commandLoop(FILE* input) {
+static bool versionOneChosen(const char*, bool) { return true; }
+
+static void beginVersionOne(bool) {
     emptyLog();
     thinkHooks = {printThinkingLine, writeSearchSummary, nullptr};
     newGame(game);  // sound play for a GUI that moves or says "go" before "new"
+}
+
+static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOneLine};
+
+// The protocols a GUI can choose by its words, tried in order; version 1,
+// what the engine speaks to a GUI that chooses none, stays the last.
+static const Protocol* const protocols[] = {&versionOne};
+
+static const Protocol* protocolChosenBy(const char* line, bool firstLine) {
+    for (const Protocol* protocol : protocols)
+        if (protocol->chosenBy(line, firstLine)) return protocol;
+    return &versionOne;
+}
+
+// The first line decides the protocol; a later line can still move a
+// version-1 run to another (xboard's "protover" comes second).
+void commandLoop(FILE* input) {
     startInput(input);
+    const Protocol* current = nullptr;
     char line[LINE_BUFFER];
     while (takeLine(line)) {
-        if (!handleLine(line)) return;
+        const Protocol* chosen = protocolChosenBy(line, current == nullptr);
+        if (current == nullptr || (current == &versionOne && chosen != &versionOne)) {
+            chosen->begin(current != nullptr);
+            current = chosen;
+        }
+        if (!current->handleLine(line)) return;
     }
+    if (current == nullptr) beginVersionOne(false);  // no input at all: the log still starts empty
 }

@@ -11,6 +11,17 @@ extern uint8_t engineSide;
 extern int clockTime;
 extern int timeIncrement;
 
+// One protocol's part of the run.
+struct Protocol {
+    // Whether this line chooses the protocol (`firstLine`: the run's first).
+    bool (*chosenBy)(const char* line, bool firstLine);
+    // Once, when chosen: hooks, clock, log. `takingOver`: a version-1 run
+    // (its log begun, its game set up) moves over to this protocol.
+    void (*begin)(bool takingOver);
+    // Returns false when the run is to end.
+    bool (*handleLine)(const char* line);
+};
+
 // Reads commands from `input` until "quit" or its end.
 void commandLoop(FILE* input);
 // playMove, then the board picture in the log.
