@@ -108,3 +108,9 @@ void dropLine() {
     std::lock_guard<std::mutex> hold(queueLock);
     if (!waiting.empty()) waiting.pop_front();
 }
+
+bool inputEnded() {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (waiting.empty() && !threaded && !readNow()) return true;
+    return waiting.empty() && queue.ended;
+}

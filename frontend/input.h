@@ -15,3 +15,5 @@ bool takeLine(char* line);
 bool peekLine(char* line);
 // Drops the first waiting line (after a peek).
 void dropLine();
+// True when no line waits and none will come.
+bool inputEnded();

@@ -36,6 +36,28 @@ extern "C" void __wrap__Z13setTimeBudgetii(int clockTime, int timeIncrement) {
     if (timeBudget > longest) timeBudget = longest;
 }
 
+// The modern protocols' budgets and limits come from their own commands: a
+// think of theirs is held to a millisecond and a few thousand nodes, except
+// an infinite one, which ends when the input does.
+static const int64_t MOST_NODES = 20000;
+
+extern "C" void __real__Z17setSafeTimeBudgetll(int64_t clockMicros, int64_t incrementMicros);
+extern "C" void __wrap__Z17setSafeTimeBudgetll(int64_t clockMicros, int64_t incrementMicros) {
+    __real__Z17setSafeTimeBudgetll(clockMicros, incrementMicros);
+    if (timeBudget > LONGEST_THINK) timeBudget = LONGEST_THINK;
+}
+
+extern "C" int __real__Z11thinkWithinR8PositionRK11ThinkLimits(Position& game,
+                                                                const ThinkLimits& limits);
+extern "C" int __wrap__Z11thinkWithinR8PositionRK11ThinkLimits(Position& game,
+                                                                const ThinkLimits& limits) {
+    ThinkLimits held = limits;
+    if (!held.infinite && (held.nodeLimit == 0 || held.nodeLimit > MOST_NODES))
+        held.nodeLimit = MOST_NODES;
+    if (held.budgeted && timeBudget > LONGEST_THINK) timeBudget = LONGEST_THINK;
+    return __real__Z11thinkWithinR8PositionRK11ThinkLimits(game, held);
+}
+
 static std::string scratch;
 
 static void removeScratch() {

@@ -30,6 +30,16 @@ void setTimeBudget(int clockCentiseconds, int incrementSeconds) {
     timeBudget = static_cast<int>(budget);
 }
 
+void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros) {
+    if (clockMicros < 0) clockMicros = 0;
+    if (incrementMicros < 0) incrementMicros = 0;
+    int64_t budget = clockMicros / 30 + incrementMicros;
+    int64_t allowed = (clockMicros - CLOCK_RESERVE_MICROS) / 2;
+    if (budget > allowed) budget = allowed;
+    if (budget < SHORTEST_BUDGET_MICROS) budget = SHORTEST_BUDGET_MICROS;
+    timeBudget = budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+}
+
 static int openingMove() {
     srand(static_cast<unsigned>(cpuClock()));
     return rand() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;

@@ -30,6 +30,13 @@ ThinkLimits clockLimits();
 // microseconds; clamped so no figure overflows.
 void setTimeBudget(int clockCentiseconds, int incrementSeconds);
 
+// The same rule for a GUI's wall clock (both figures in microseconds), held
+// within what the clock allows: a move never takes more than half of what
+// is left after a reserve for the GUI's and the pipe's delays.
+void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros);
+constexpr int64_t CLOCK_RESERVE_MICROS = 50000;
+constexpr int64_t SHORTEST_BUDGET_MICROS = 1000;
+
 // Chooses the engine's move in `game` (left as found); 0 when it has none.
 // A stop (stopRequested) ends it at once with the best move found so far.
 int thinkWithin(Position& game, const ThinkLimits& limits);
