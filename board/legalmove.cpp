@@ -54,7 +54,8 @@ Move legalMoveFromText(const Position& position, const char* text) {
         if (makeMoveWord(moveFrom(move), moveTo(move), 0) != wanted) continue;
         if (!leavesKingSafe(position, move)) return 0;
         if (!isPromotion(position, move)) return promotion < 0 ? move : 0;
-        return makeMoveWord(moveFrom(move), moveTo(move), promotion < 0 ? PROMOTE_QUEEN : promotion);
+        if (promotion < 0) promotion = PROMOTE_QUEEN;
+        return makeMoveWord(moveFrom(move), moveTo(move), promotion);
     }
     return 0;
 }

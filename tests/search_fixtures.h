@@ -52,7 +52,8 @@ inline std::vector<std::string> linesWithoutTime(const std::string& output) {
 inline Position gameFromFen(const std::string& fen) {
     Position game = fromFen("");
     FenCounters counters{0, 1};
-    if (const char* fault = parseFen(game, counters, fen.c_str())) ADD_FAILURE() << fen << ": " << fault;
+    if (const char* fault = parseFen(game, counters, fen.c_str()))
+        ADD_FAILURE() << fen << ": " << fault;
     game.gamePly = 2 * (counters.fullmoveNumber - 1) + (game.sideToMove == BLACK ? 1 : 0);
     return game;
 }
