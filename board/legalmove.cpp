@@ -60,6 +60,16 @@ Move legalMoveFromText(const Position& position, const char* text) {
     return 0;
 }
 
+Move legalMoveMatching(const Position& position, Move word) {
+    MoveList list;
+    generateMoves(list, position, 0);
+    for (int i = 0; i < list.count; i++) {
+        Move move = list.moves[i] & MOVE_BITS;
+        if (move == (word & MOVE_BITS)) return leavesKingSafe(position, move) ? move : 0;
+    }
+    return 0;
+}
+
 int legalMoveCount(const Position& position) {
     MoveList list;
     generateMoves(list, position, 0);
