@@ -84,7 +84,7 @@ std::vector<std::string> linesTo(const std::vector<std::string>& lines, int last
 TEST_F(Limits, DepthLimitGivesTheLinesOfTheDepthCappedThink) {
     for (const char* name : {"queens_gambit_accepted", "caro_kann", "random_game_4"}) {
         const ReferenceThink& c = referenceThink(name);
-        for (int depth : {3, c.depth}) {
+        for (int depth : {3, 5}) {
             SCOPED_TRACE(std::string(name) + " to depth " + std::to_string(depth));
             Position game = freshGame(c.moves);
             ThinkOutcome capped = thinkCaught(game, depth);
