@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure build engine run test install clean sanitize fuzz
+.PHONY: all configure build engine run test install clean sanitize tsan fuzz
 
 all: build
 
@@ -46,6 +46,25 @@ sanitize:
 	  --repeat until-pass:3; status=$$?; \
 	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "sanitizer reports above"; exit 1; fi; \
 	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
+
+# The tests that run more than one thread under ThreadSanitizer: the protocol,
+# signal and self-play sessions, whose engines read their input on a thread of
+# their own, and the limit tests, which raise the stop from another thread.
+# Reports are filed and judged as in `make sanitize`.
+TSAN ?= build-tsan
+TSAN_CXX ?= clang++
+TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Shards/SelfPlayGames|Limits)[./]
+TSAN_FLAGS = halt_on_error=1:log_path=$(abspath $(TSAN))/reports/report
+
+tsan:
+	cmake -S . -B $(TSAN) -DCMAKE_CXX_COMPILER=$(TSAN_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTENBY_TSAN=ON >/dev/null
+	cmake --build $(TSAN) -j $(JOBS)
+	rm -rf $(TSAN)/reports && mkdir -m 1777 $(TSAN)/reports
+	@cd $(TSAN) && TSAN_OPTIONS=$(TSAN_FLAGS) TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-16} \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' --repeat until-pass:3; status=$$?; \
+	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "ThreadSanitizer reports above"; exit 1; fi; \
+	[ $$status -eq 0 ] && echo "ThreadSanitizer: no report"; exit $$status
 
 # The command-loop fuzzer for FUZZ_SECONDS (a minute by default).
 FUZZ_SECONDS ?= 60

@@ -1,8 +1,7 @@
 // Whole protocol sessions through the engine binary, as a GUI drives it:
-// what it prints, what it logs and how it exits. Positions are followed
-// in-process with the engine's own board code, so every move the engine
-// sends can be checked for legality and every board picture it logs can be
-// redrawn here and compared byte for byte.
+// what it prints, what it logs and how it exits. Every move the engine sends
+// is judged by the independent referee; every board picture it logs is
+// redrawn here with the engine's own board code and compared byte for byte.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,13 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "board/attack.h"
 #include "board/eval.h"
 #include "board/game.h"
 #include "board/makemove.h"
-#include "board/movegen.h"
 #include "tests/engine_process.h"
 #include "tests/reference_thinks.h"
+#include "tests/rules_check.h"
 
 namespace {
 
@@ -60,31 +58,30 @@ Position positionAfter(const std::vector<std::string>& moves) {
 
 Position positionAfter(const std::string& moves) { return positionAfter(words(moves)); }
 
-// The legal move of `position` with the text's two squares, or 0.
-Move legalMove(const Position& position, const std::string& text) {
-    if (!isMoveText(text) || text.size() != 4) return 0;
-    MoveList list;
-    generateMoves(list, position, 0);
-    for (int i = 0; i < list.count; i++) {
-        Move move = list.moves[i];
-        if (moveFrom(move) != squareOf(text[0], text[1]) || moveTo(move) != squareOf(text[2], text[3]))
-            continue;
-        Position child = position;
-        makeMove(child, move);
-        if (!kingInCheck(child, position.sideToMove)) return move;
-    }
-    return 0;
+// A GUI's move text as the referee reads it: the engine takes a fifth letter
+// n, b or r in either case for an under-promotion, anything else for a queen.
+std::string refereeText(const std::string& text) {
+    if (text.size() <= 4) return text;
+    char letter = static_cast<char>(tolower(static_cast<unsigned char>(text[4])));
+    bool underPromotion = letter == 'n' || letter == 'b' || letter == 'r';
+    return text.substr(0, 4) + (underPromotion ? std::string(1, letter) : "");
 }
 
-bool hasLegalMove(const Position& position) {
-    MoveList list;
-    generateMoves(list, position, 0);
-    for (int i = 0; i < list.count; i++) {
-        Position child = position;
-        makeMove(child, list.moves[i]);
-        if (!kingInCheck(child, position.sideToMove)) return true;
+// The referee's board after the moves.
+rules::Board refereeAfter(const std::vector<std::string>& moves) {
+    rules::Board board = rules::startBoard();
+    for (const std::string& text : moves) {
+        rules::Move move;
+        EXPECT_TRUE(rules::findMove(board, refereeText(text), move)) << text;
+        rules::makeMove(board, move);
     }
-    return false;
+    return board;
+}
+
+// Whether the referee finds the move the engine sent legal after `moves`.
+bool refereeAllows(const std::vector<std::string>& moves, const std::string& sent) {
+    rules::Move move;
+    return rules::findMove(refereeAfter(moves), sent, move);
 }
 
 // The board picture the log must hold for `position`: a rank a line, 24
@@ -308,6 +305,10 @@ const OutputCase OUTPUT_CASES[] = {
     {"QuitEndsTheSession", "new\nquit\ne2e4\ngo\n", "", nullptr},
     {"QuitWithMoreWordsIsQuit", "new\nquit now\ne2e4\n", "", nullptr},
     {"UnknownQuitIsNoQuit", "new\nQuit\ne2e4\n", ANSWER, "e2e4"},
+    // "quit" is a line like any other: an engine on move moves first.
+    {"QuitWithTheEngineOnMoveAtTheStartMovesFirst", "new\nwhite\nquit\ngo\n", OPENING, nullptr},
+    {"QuitWithTheEngineOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER,
+     "e2e4"},
 };
 
 // Cases print as their names in test listings.
@@ -327,8 +328,7 @@ TEST_P(OutputSession, PrintsTheExpectedMovesAndExitsWithOne) {
         ASSERT_FALSE(thinks.empty());
         size_t searched = thinks[0].lines.empty() ? 1 : 0;
         ASSERT_LT(searched, thinks.size());
-        Position position = positionAfter(session.movesBefore);
-        EXPECT_NE(legalMove(position, thinks[searched].move), 0)
+        EXPECT_TRUE(refereeAllows(words(session.movesBefore), thinks[searched].move))
             << thinks[searched].move << " is not legal after " << session.movesBefore;
     }
 }
@@ -472,6 +472,12 @@ const LogCase LOG_CASES[] = {
       {"\t\n"}, {"black\n"}, {"force\n"}, {"e2e4 and more words\n", "e2e4"},
       {"e7e5\n", "+"}, {"g1f3", "+"}},
      ""},
+    {"QuitWithTheEngineOnMoveMovesFirst",
+     {{"new\n"}, {"force\n"}, {"e2e4\n", "e2e4"}, {"black\n"}, {"quit\n", "e2e4", true}},
+     "go\n"},
+    {"QuitWithTheEngineOnMoveAtTheStart",
+     {{"new\n"}, {"white\n"}, {"quit\n", "", true}},
+     "go\n"},
 };
 
 void PrintTo(const LogCase& session, std::ostream* out) { *out << session.name; }
@@ -543,7 +549,7 @@ TEST_P(NoLegalMove, EveryLineThinksAndNoMoveIsSent) {
     const NoMoveCase& session = GetParam();
     std::string input = "new\nforce\n";
     for (const std::string& move : words(session.moves)) input += move + "\n";
-    ASSERT_FALSE(hasLegalMove(positionAfter(session.moves)));
+    ASSERT_TRUE(rules::legalMoves(refereeAfter(words(session.moves))).empty());
     SessionResult result = runSession(input + session.side + "\n\nanything\n");
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
     EXPECT_EQ(result.output, "");
@@ -601,7 +607,7 @@ TEST_P(OpponentPromotion, TheLogShowsThePieceChosenAndItsMaterial) {
     ASSERT_EQ(thinks.size(), 1u);
     std::vector<std::string> game = words(moves);
     game.back() += promotion.suffix;
-    EXPECT_NE(legalMove(positionAfter(game), thinks[0].move), 0) << thinks[0].move;
+    EXPECT_TRUE(refereeAllows(game, thinks[0].move)) << thinks[0].move;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocol, OpponentPromotion, testing::ValuesIn(PROMOTION_CASES),
@@ -769,15 +775,16 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
     black.send("new\n" + CLOCK);
     EngineProcess* mover = &white;
     EngineProcess* waiter = &black;
-    Position position = positionAfter("");
+    rules::Board board = rules::startBoard();
     std::string game;
     int plies = 0;
     for (;;) {
         Think think;
         ASSERT_TRUE(readThink(*mover, think)) << "after " << game;
-        Move move = legalMove(position, think.move);
-        ASSERT_NE(move, 0) << think.move << " is not legal after " << game;
-        makeMove(position, move);
+        rules::Move move;
+        ASSERT_TRUE(rules::findMove(board, think.move, move))
+            << think.move << " is not legal after " << game;
+        rules::makeMove(board, move);
         game += think.move + " ";
         plies++;
         if (plies == PLY_CAP) {
@@ -785,7 +792,7 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
             break;
         }
         waiter->send(CLOCK + think.move + "\n");
-        if (!hasLegalMove(position)) {
+        if (rules::legalMoves(board).empty()) {
             // Mated or stalemated: the engine thinks but has nothing to send.
             std::string rest;
             EXPECT_EQ(waiter->finish(rest), ENGINE_EXIT_STATUS);
@@ -802,7 +809,7 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
     for (EngineProcess* engine : {&white, &black}) {
         std::vector<std::string> pictures = picturesIn(engine->log());
         ASSERT_EQ(pictures.size(), static_cast<size_t>(plies)) << game;
-        EXPECT_EQ(pictures.back(), pictureOf(position)) << game;
+        EXPECT_EQ(pictures.back(), pictureOf(positionAfter(game))) << game;
     }
 }
 
