@@ -2,15 +2,17 @@
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Further CMake settings for the configure step, e.g. -DCMAKE_CXX_COMPILER=clang++.
+CMAKE_ARGS ?=
 
 .PHONY: all configure build engine run test install clean sanitize fuzz
 
 all: build
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS) >/dev/null
 
-# Everything: the engine, the tools and the tests.
+# Everything: the engine, the tools and, with GoogleTest, the tests.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -22,7 +24,13 @@ engine: configure
 run: engine
 	@$(BUILD)/tenby; status=$$?; [ $$status -eq 1 ] || exit $$status
 
-test: build
+# The test targets need GoogleTest; configure notes in the cache whether it was found.
+need-gtest = grep -q '^TENBY_TESTS:INTERNAL=ON$$' $(1)/CMakeCache.txt || \
+  { echo "make $@: the tests need GoogleTest, which CMake did not find; install it with: apt-get install libgtest-dev" >&2; exit 1; }
+
+test: configure
+	@$(call need-gtest,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
@@ -38,7 +46,8 @@ SANITIZER_FLAGS = abort_on_error=1:print_stacktrace=1:log_path=$(abspath $(SANIT
 
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTENBY_SANITIZE=ON >/dev/null
+	  -DTENBY_SANITIZE=ON $(CMAKE_ARGS) >/dev/null
+	@$(call need-gtest,$(SANITIZE))
 	cmake --build $(SANITIZE) -j $(JOBS)
 	rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
 	@cd $(SANITIZE) && ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
