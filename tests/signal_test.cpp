@@ -23,7 +23,7 @@ static bool nextMoveLine(EngineProcess& engine, std::string& move) {
     return false;
 }
 
-TEST(Signals, InterruptBeforeEachOpponentMoveLeavesTheGameGoing) {
+TEST(Signals, InterruptsOnAPipeLeaveTheGameGoing) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     std::string move;
