@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build engine run test install clean sanitize fuzz
+.PHONY: all configure build engine run test install uninstall clean sanitize fuzz
 
 all: build
 
@@ -67,8 +67,14 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@fuzz/run $(FUZZ_SECONDS)
 
+# The engine, its manual page and the engine file through which GUIs find it.
+# The build folder keeps a note of the folders that install had to create, so
+# that uninstall takes away exactly what install put there.
 install: engine
-	install -D -m 755 $(BUILD)/tenby $(DESTDIR)$(PREFIX)/bin/tenby
+	@dist/install $(BUILD) "$(DESTDIR)$(PREFIX)"
+
+uninstall:
+	@dist/install --uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)
