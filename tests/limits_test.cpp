@@ -164,7 +164,7 @@ TEST_F(Limits, StopFromAnotherThreadEndsAnInfiniteThink) {
 // When the deepening ends by itself, on a mate or at the last depth, an
 // infinite think still answers only once it is stopped, with the move and
 // the lines of the same think that nobody stops.
-TEST_F(Limits, InfiniteThinkWaitsForTheStopWhenTheDeepeningEndsEarly) {
+TEST_F(Limits, InfiniteWaitsForTheStopAfterAnEarlyEnd) {
     const struct {
         const char* name;
         const char* moves;

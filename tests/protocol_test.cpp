@@ -273,14 +273,14 @@ struct OutputCase {
 
 const OutputCase OUTPUT_CASES[] = {
     {"BlackAnswersOnTheMoveLine", "new\ne2e4\n", ANSWER, "e2e4"},
-    {"GoAtTheStartPlaysAnOpeningMoveUnsearched", "new\ngo\n", OPENING, nullptr},
-    {"GoBeforeAnyNewFindsTheStartPosition", "go\n", OPENING, nullptr},
+    {"GoAtTheStartPlaysAnUnsearchedMove", "new\ngo\n", OPENING, nullptr},
+    {"GoBeforeNewFindsTheStartPosition", "go\n", OPENING, nullptr},
     {"ForceThenGoPlaysWhite", "new\nforce\ne2e4\ne7e5\ngo\n", ANSWER, "e2e4 e7e5"},
     {"ForceThenGoPlaysBlack", "new\nforce\ne2e4\ngo\n", ANSWER, "e2e4"},
     {"GoTwicePlaysBothSides", "new\ngo\ngo\n", OPENING + ANSWER, nullptr},
     {"ForceStopsTheEngineAnswering", "new\ne2e4\nforce\nd2d4\n", ANSWER, "e2e4"},
     {"WhiteStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\ne7e5\nwhite\n", "", nullptr},
-    {"WhiteThinksOnTheNextLineWhateverItHolds", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n",
+    {"WhiteThinksOnAnyNextLine", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n",
      ANSWER, "e2e4 e7e5"},
     {"WhiteAtTheStartThenAnEmptyLine", "new\nwhite\n\n", OPENING, nullptr},
     {"BlackStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\nblack\n", "", nullptr},
@@ -298,7 +298,7 @@ const OutputCase OUTPUT_CASES[] = {
     {"LeadingBlanksStillNameTheCommand", "new\nforce\ne2e4\n  go\n", ANSWER, "e2e4"},
     {"LeadingTabStillNamesTheCommand", "new\nforce\ne2e4\n\tgo\n", ANSWER, "e2e4"},
     {"LeadingBlanksMakeNoMove", "new\n e2e4\n", "", nullptr},
-    {"ALineWithLeadingBlanksLeavesTheGameUnmoved", "new\n e2e4\ngo\n", OPENING, nullptr},
+    {"LeadingBlanksLeaveTheGameUnmoved", "new\n e2e4\ngo\n", OPENING, nullptr},
     {"NotMovesLeaveTheGameUnmoved", "new\nE2e4\ne9e4\ne0e4\ni2i4\ne2\ngo\n", OPENING, nullptr},
     {"AMoveWithMoreWordsIsAMove", "new\ne2e4 and more words\n", ANSWER, "e2e4"},
     {"EndOfInputWithoutALineEnd", "new\ne2e4", ANSWER, "e2e4"},
@@ -306,17 +306,17 @@ const OutputCase OUTPUT_CASES[] = {
     {"QuitWithMoreWordsIsQuit", "new\nquit now\ne2e4\n", "", nullptr},
     {"UnknownQuitIsNoQuit", "new\nQuit\ne2e4\n", ANSWER, "e2e4"},
     // "quit" is a line like any other: an engine on move moves first.
-    {"QuitWithTheEngineOnMoveAtTheStartMovesFirst", "new\nwhite\nquit\ngo\n", OPENING, nullptr},
-    {"QuitWithTheEngineOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER,
+    {"QuitOnMoveAtTheStartMovesFirst", "new\nwhite\nquit\ngo\n", OPENING, nullptr},
+    {"QuitOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER,
      "e2e4"},
 };
 
 // Cases print as their names in test listings.
 void PrintTo(const OutputCase& session, std::ostream* out) { *out << session.name; }
 
-class OutputSession : public testing::TestWithParam<OutputCase> {};
+class Output : public testing::TestWithParam<OutputCase> {};
 
-TEST_P(OutputSession, PrintsTheExpectedMovesAndExitsWithOne) {
+TEST_P(Output, Moves) {
     const OutputCase& session = GetParam();
     SessionResult result = runSession(session.input);
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
@@ -333,7 +333,7 @@ TEST_P(OutputSession, PrintsTheExpectedMovesAndExitsWithOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, OutputSession, testing::ValuesIn(OUTPUT_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Output, testing::ValuesIn(OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -446,7 +446,7 @@ const LogCase LOG_CASES[] = {
     {"OpeningMoveWithTheStartUpSummary",
      {{"new\n"}, {"go\n", "", true}, {"quit\n"}},
      ""},
-    {"SecondGameOpeningShowsThePreviousThink",
+    {"SecondOpeningShowsThePreviousThink",
      {{"new\n"}, {"e2e4\n", "e2e4", true}, {"new\n"}, {"go\n", "", true}},
      ""},
     {"AGameAsWhite",
@@ -472,19 +472,19 @@ const LogCase LOG_CASES[] = {
       {"\t\n"}, {"black\n"}, {"force\n"}, {"e2e4 and more words\n", "e2e4"},
       {"e7e5\n", "+"}, {"g1f3", "+"}},
      ""},
-    {"QuitWithTheEngineOnMoveMovesFirst",
+    {"QuitOnMoveMovesFirst",
      {{"new\n"}, {"force\n"}, {"e2e4\n", "e2e4"}, {"black\n"}, {"quit\n", "e2e4", true}},
      "go\n"},
-    {"QuitWithTheEngineOnMoveAtTheStart",
+    {"QuitOnMoveAtTheStart",
      {{"new\n"}, {"white\n"}, {"quit\n", "", true}},
      "go\n"},
 };
 
 void PrintTo(const LogCase& session, std::ostream* out) { *out << session.name; }
 
-class LogSession : public testing::TestWithParam<LogCase> {};
+class Log : public testing::TestWithParam<LogCase> {};
 
-TEST_P(LogSession, LogsEveryEntryInOrder) {
+TEST_P(Log, Entries) {
     const LogCase& session = GetParam();
     std::vector<LogStep> steps = expandSteps(session.steps);
     std::string input;
@@ -495,7 +495,7 @@ TEST_P(LogSession, LogsEveryEntryInOrder) {
     EXPECT_EQ(maskClock(result.log), expectedLog(steps, thinks));
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, LogSession, testing::ValuesIn(LOG_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Log, testing::ValuesIn(LOG_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProtocolLog, KnightsBackHomeRedrawTheStartPosition) {
@@ -545,7 +545,7 @@ void PrintTo(const NoMoveCase& session, std::ostream* out) { *out << session.nam
 
 class NoLegalMove : public testing::TestWithParam<NoMoveCase> {};
 
-TEST_P(NoLegalMove, EveryLineThinksAndNoMoveIsSent) {
+TEST_P(NoLegalMove, NoMoveSent) {
     const NoMoveCase& session = GetParam();
     std::string input = "new\nforce\n";
     for (const std::string& move : words(session.moves)) input += move + "\n";
@@ -590,7 +590,7 @@ class OpponentPromotion : public testing::TestWithParam<PromotionCase> {};
 
 // 1.a4 b5 2.axb5 a6 3.bxa6 Bb7 4.axb7 Nc6 5.bxa8 takes the rook and promotes:
 // Black has lost bishop and rook, White gains the new piece.
-TEST_P(OpponentPromotion, TheLogShowsThePieceChosenAndItsMaterial) {
+TEST_P(OpponentPromotion, LoggedPiece) {
     const PromotionCase& promotion = GetParam();
     std::string moves = "a2a4\nb7b5\na4b5\na7a6\nb5a6\nc8b7\na6b7\nb8c6\nb7a8";
     SessionResult result = runSession("new\nforce\n" + moves + promotion.suffix + "\nblack\n\n");
@@ -648,9 +648,9 @@ struct BudgetCase {
 const BudgetCase BUDGET_CASES[] = {
     {"NoTimeLineMeansNoBudget", "new\ne2e4\n", {0}},
     {"TimeGivesAThirtiethOfTheClock", "new\ntime 1500\ne2e4\n", {25}},
-    {"TimeWhileTheEngineIsToMoveCountsFromTheNextThink",
+    {"TimeOnMoveCountsFromTheNextThink",
      "new\nforce\ne2e4\nblack\ntime 1500\nd2d4\n", {0, 25}},
-    {"LevelsSecondFigureReplacesTheFirst", "new\nlevel 40 1500 0\ntime\ne2e4\n", {25}},
+    {"LevelsSecondFigureReplacesFirst", "new\nlevel 40 1500 0\ntime\ne2e4\n", {25}},
     {"LevelAloneSetsNoBudget", "new\nlevel 40 1500 0\ne2e4\n", {0}},
     {"LevelStopsReadingAtAColon", "new\nlevel 0 0 1\nlevel 40 0:30 0\ntime\ne2e4\n", {50}},
     {"LeadingBlanksHideTheFigure", "new\ntime 0\n time 1500\ne2e4\n", {0}},
@@ -659,7 +659,7 @@ const BudgetCase BUDGET_CASES[] = {
 
 void PrintTo(const BudgetCase& session, std::ostream* out) { *out << session.name; }
 
-class BudgetSession : public testing::TestWithParam<BudgetCase> {};
+class Budget : public testing::TestWithParam<BudgetCase> {};
 
 // The elapsed microseconds of every search summary in the log, in order.
 std::vector<long long> summaryTimes(const std::string& log) {
@@ -670,7 +670,7 @@ std::vector<long long> summaryTimes(const std::string& log) {
     return times;
 }
 
-TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
+TEST_P(Budget, Thinks) {
     const BudgetCase& session = GetParam();
     SessionResult result = runSession(session.input);
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
@@ -696,7 +696,7 @@ TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, BudgetSession, testing::ValuesIn(BUDGET_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Budget, testing::ValuesIn(BUDGET_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -728,9 +728,9 @@ const ReferenceThink REFERENCE_THINKS[] = {
 
 void PrintTo(const ReferenceThink& reference, std::ostream* out) { *out << reference.name; }
 
-class ReferenceSession : public testing::TestWithParam<ReferenceThink> {};
+class Reference : public testing::TestWithParam<ReferenceThink> {};
 
-TEST_P(ReferenceSession, PrintsTheReckonedLines) {
+TEST_P(Reference, Lines) {
     const ReferenceThink& reference = GetParam();
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -759,7 +759,7 @@ TEST_P(ReferenceSession, PrintsTheReckonedLines) {
         << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, ReferenceSession, testing::ValuesIn(REFERENCE_THINKS),
+INSTANTIATE_TEST_SUITE_P(Protocol, Reference, testing::ValuesIn(REFERENCE_THINKS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
