@@ -1,6 +1,6 @@
 """What the headless GUI sessions share: a clean HOME, a private Xvfb, the
 engine wrapped in enginelog, xdotool, screenshots, and waiting for lines in
-the engine's log. Nothing is installed here; see the README of tools/gui."""
+the engine's log. Nothing is installed here (README: GUI sessions)."""
 
 import os
 import re
@@ -19,7 +19,7 @@ SEARCH_PATH = os.environ.get("PATH", "") + os.pathsep + "/usr/games"
 def need(*programs):
     missing = [p for p in programs if not shutil.which(p, path=SEARCH_PATH)]
     if missing:
-        sys.exit("not found: " + ", ".join(missing) + " (see tools/gui/README.md for the packages)")
+        sys.exit("not found: " + ", ".join(missing) + " (apt-get install xvfb xdotool imagemagick and the GUI)")
     return [shutil.which(p, path=SEARCH_PATH) for p in programs]
 
 
