@@ -17,7 +17,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
-#include "tools/freshengine.h"
+#include "frontend/freshengine.h"
 
 // Every budget still comes from the engine's own rule, figures of any size
 // included; only then is it cut, so that one think stays short whatever

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "search_fixtures.h"
-#include "tools/benchpositions.h"
+#include "frontend/bench.h"
 
 namespace {
 
@@ -30,23 +30,65 @@ int64_t benchNodes(int depth) {
 
 TEST(Bench, SignatureIsUnchanged) { EXPECT_EQ(benchNodes(SIGNATURE_DEPTH), SIGNATURE_NODES); }
 
+// Every line a command prints, and its exit status.
+std::vector<std::string> outputOf(const std::string& command, int& status) {
+    std::vector<std::string> lines;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return lines;
+    }
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) lines.push_back(buffer);
+    status = pclose(pipe);
+    return lines;
+}
+
 // The tool itself: one line a position and the two totals, none of the
 // engine's thinking lines, and the same nodes as the thinks run here.
 TEST(Bench, ToolPrintsOnlyItsOwnLines) {
     const std::string tool =
         (std::filesystem::path(TENBY_BINARY).parent_path() / "tenby-bench").string();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-bench is not built";
-    FILE* pipe = popen((tool + " 3").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::vector<std::string> lines;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) lines.push_back(buffer);
-    EXPECT_EQ(pclose(pipe), 0);
+    int status;
+    std::vector<std::string> lines = outputOf(tool + " 3", status);
+    EXPECT_EQ(status, 0);
     ASSERT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT + 2));
     for (int i = 0; i < BENCH_POSITION_COUNT; i++)
         EXPECT_EQ(words(lines[i])[0], benchPositions[i].name);
     EXPECT_EQ(lines[BENCH_POSITION_COUNT], "nodes " + std::to_string(benchNodes(3)) + "\n");
     EXPECT_EQ(words(lines.back())[0], "nps");
+}
+
+// Testing frameworks run the bench through the engine binary: the same lines
+// as the tool's, the speed apart, with its default depth's signature last
+// but one, and no log left behind.
+TEST(Bench, EngineBinaryRunsTheBench) {
+    const std::string tool =
+        (std::filesystem::path(TENBY_BINARY).parent_path() / "tenby-bench").string();
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-bench is not built";
+    char folder[] = "/tmp/tenby-bench-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    int toolStatus, engineStatus;
+    std::vector<std::string> expected = outputOf(tool + " 4", toolStatus);
+    std::vector<std::string> lines = outputOf(
+        "cd " + std::string(folder) + " && " + std::string(TENBY_BINARY) + " bench 4", engineStatus);
+    EXPECT_EQ(engineStatus, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i + 1 < lines.size(); i++) EXPECT_EQ(lines[i], expected[i]);
+    EXPECT_EQ(words(lines.back()).size(), 2u);
+    EXPECT_EQ(words(lines.back())[0], "nps");
+    EXPECT_GT(std::stoll(words(lines.back())[1]), 0);
+}
+
+TEST(Bench, EngineBinaryRefusesADepthOutOfRange) {
+    int status;
+    std::vector<std::string> lines =
+        outputOf(std::string(TENBY_BINARY) + " bench 99 2>/dev/null", status);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
 }
 
 }  // namespace
