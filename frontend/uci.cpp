@@ -207,15 +207,18 @@ static int appendPv(char* text, int size, int length, Move first, int depth) {
 
 static int infoLinesSent;
 
+// With `move` 0 (no legal move) the line has no PV.
 static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move) {
     char scoreText[32], line[256 + LONGEST_PV * MOVE_TEXT];
     formatScore(score, scoreText, sizeof scoreText);
     int64_t rate = elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
     int length = snprintf(line, sizeof line,
-                          "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64
-                          " pv",
+                          "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64,
                           depth, scoreText, elapsedMicros / 1000, nodes, rate);
-    appendPv(line, sizeof line, length, move, depth);
+    if (move != 0) {
+        length += snprintf(line + length, sizeof line - length, " pv");
+        appendPv(line, sizeof line, length, move, depth);
+    }
     sendLine(line);
     infoLinesSent++;
 }
@@ -226,14 +229,13 @@ static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t no
 }
 
 // Every go gets a line with a score, even a think that was cut before any
-// root move was scored or that had no move to search.
+// root move was scored or that had no move to search: mated, stalemated, or
+// the static score.
 static void sendRootInfo(Move move) {
-    if (move != 0)
-        sendInfo(0, evaluate(game), searchClock() - searchStart, nodeCount, move);
-    else if (kingInCheck(game, game.sideToMove))
-        sendLine("info depth 0 score mate 0");
-    else
-        sendLine("info depth 0 score cp 0");
+    int score = move != 0                               ? evaluate(game)
+                : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
+                                                       : 0;
+    sendInfo(0, score, searchClock() - searchStart, nodeCount, move);
 }
 
 static void sendBestMove(Move move) {
