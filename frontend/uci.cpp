@@ -36,7 +36,6 @@ static const int MOVE_TEXT = 6;  // e7e8q and its terminator
 static char wholeLine[LONGEST_LINE];
 static int wholeLength;
 static bool lineTooLong;
-static bool skippingRest;  // the rest of a line whose first piece the search took
 
 // Only a piece with its line end, or a shorter one (the input's last), ends a line.
 static bool endsLine(const char* piece) {
@@ -535,21 +534,18 @@ static bool waitsForSearch(const char* word) {
 static void searchPoll() {
     char piece[LINE_BUFFER];
     while (peekLine(piece)) {
-        bool ends = endsLine(piece);
-        if (!skippingRest) {
-            char word[16];
-            bool named = commandIn(piece, word, sizeof word) != nullptr;
-            if (named && waitsForSearch(word)) {
-                if (searchingInfinitely) stopRequested = true;
-                return;
-            }
-            logEntry("> ", piece);
-            if (named && !strcmp(word, "isready")) sendLine("readyok");
-            if (named && !strcmp(word, "stop")) stopRequested = true;
-            if (named && !strcmp(word, "quit")) quitting = stopRequested = true;
+        char word[16];
+        bool named = commandIn(piece, word, sizeof word) != nullptr;
+        // A line in pieces is read whole after the search.
+        if (!endsLine(piece) || (named && waitsForSearch(word))) {
+            if (searchingInfinitely) stopRequested = true;
+            return;
         }
+        logEntry("> ", piece);
         dropLine();
-        skippingRest = !ends;
+        if (named && !strcmp(word, "isready")) sendLine("readyok");
+        if (named && !strcmp(word, "stop")) stopRequested = true;
+        if (named && !strcmp(word, "quit")) quitting = stopRequested = true;
         if (stopRequested) return;
     }
     if (searchingInfinitely && inputEnded()) stopRequested = true;
@@ -623,13 +619,8 @@ static bool uciCommand(const char* line) {
 }
 
 static bool uciLine(const char* piece) {
-    bool ends = endsLine(piece);
-    if (skippingRest) {
-        skippingRest = !ends;
-        return true;
-    }
     joinPiece(piece);
-    if (!ends) return true;
+    if (!endsLine(piece)) return true;
     bool goOn = true;
     if (lineTooLong) {
         logEntry("> ", wholeLine);
@@ -656,7 +647,6 @@ static void beginUci(bool) {
     earlyLength = 0;
     wholeLength = 0;
     lineTooLong = false;
-    skippingRest = false;
     startGame();
 }
 

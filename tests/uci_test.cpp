@@ -165,6 +165,14 @@ bool sendAndSync(EngineProcess& engine, const std::string& lines,
     return false;
 }
 
+// Knights out and home again: a game of any length.
+std::string manyMoves(int plies) {
+    const char* const SHUFFLE[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string moves;
+    for (int i = 0; i < plies; i++) moves += std::string(i ? " " : "") + SHUFFLE[i % 4];
+    return moves;
+}
+
 std::string positionCommand(const std::string& fen, const std::string& moves) {
     std::string command = fen.empty() ? "position startpos" : "position fen " + fen;
     return moves.empty() ? command : command + " moves " + moves;
@@ -457,6 +465,30 @@ TEST(UciWaitEnds, NotForADepthAtTheEndOfInput) {
     EXPECT_NE(result.output.find("\nbestmove "), std::string::npos) << result.output;
 }
 
+// A GUI that forgot its "stop": the next position ends an infinite search,
+// which answers for the old position, and is then set whole, even when it
+// comes in more pieces than the reader's line holds.
+TEST(UciForgottenStop, NextPositionEndsAnInfiniteSearch) {
+    for (int plies : {2, 240}) {
+        SCOPED_TRACE(std::to_string(plies) + " plies");
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "position startpos moves e2e4\n"));
+        engine.send("go infinite\n");
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line, 10));
+        std::string moves = manyMoves(plies);
+        Clock::time_point sent = Clock::now();
+        engine.send(positionCommand("", moves) + "\n");
+        GoOutput first = readGo(engine, sent, 5);
+        EXPECT_LE(first.milliseconds, STOP_MS);
+        EXPECT_EQ(goFaults(first, boardOf("", "e2e4")), "");
+        GoOutput second = runGo(engine, "go depth 3");
+        EXPECT_EQ(goFaults(second, boardOf("", moves)), "");
+    }
+}
+
 // ---------------------------------------------------------------------------
 // "quit" during a search ends the process at once, with no best move.
 
@@ -494,12 +526,6 @@ struct RefusalCase {
     const char* reason;  // pattern of the info string
 };
 
-std::string manyMoves(int plies) {
-    const char* const SHUFFLE[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    std::string moves;
-    for (int i = 0; i < plies; i++) moves += std::string(i ? " " : "") + SHUFFLE[i % 4];
-    return moves;
-}
 
 const std::string ONE_MOVE = fens::ONE_LEGAL_MOVE;
 const std::string BLACK_FIRST = "k7/8/8/8/8/8/1r6/K7 b - - 0 60";
