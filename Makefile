@@ -3,9 +3,12 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure build engine run test install clean sanitize fuzz
+.PHONY: all configure build engine exe run test install clean sanitize fuzz
 
-all: build
+# `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
+# copied to PATH.
+EXE ?=
+all: $(if $(EXE),exe,build)
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -17,6 +20,9 @@ build: configure
 # The engine alone, for playing and installing.
 engine: configure
 	cmake --build $(BUILD) -j $(JOBS) --target tenby
+
+exe: engine
+	cp $(BUILD)/tenby $(EXE)
 
 # The engine's exit status is 1 in every case; that is a clean end here.
 run: engine
