@@ -21,13 +21,27 @@ namespace {
 
 const int ENGINE_EXIT_STATUS = 1;
 
+// The times below are the release build's. A sanitized build runs the engine
+// many times slower (and ThreadSanitizer waits a second at exit).
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
+#if defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)
+const double SLOWDOWN = 20;
+#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+const double SLOWDOWN = 5;
+#else
+const double SLOWDOWN = 1;
+#endif
+
 // The answers a GUI waits for, at most.
-const double HANDSHAKE_MS = 100;
-const double READY_DURING_SEARCH_MS = 10;
-const double STOP_MS = 20;
+const double HANDSHAKE_MS = 100 * SLOWDOWN;
+const double READY_DURING_SEARCH_MS = 10 * SLOWDOWN;
+const double STOP_MS = 20 * SLOWDOWN;
+const double QUIT_MS = 100 * SLOWDOWN;
 // A clock-bound search may finish this much after its budget: the clock is
 // read every few thousand nodes, and the pipe and the test add their delays.
-const double BUDGET_SLACK_MS = 40;
+const double BUDGET_SLACK_MS = 40 * SLOWDOWN;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,7 +114,7 @@ struct GoOutput {
     double milliseconds;              // from the go to the best move
 };
 
-GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds = 30) {
+GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds = 30 * SLOWDOWN) {
     GoOutput output;
     for (std::string line; engine.readLine(line, seconds);) {
         if (line.rfind("bestmove ", 0) == 0) {
@@ -114,7 +128,7 @@ GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds =
     return output;
 }
 
-GoOutput runGo(EngineProcess& engine, const std::string& go, double seconds = 30) {
+GoOutput runGo(EngineProcess& engine, const std::string& go, double seconds = 30 * SLOWDOWN) {
     Clock::time_point start = Clock::now();
     engine.send(go + "\n");
     return readGo(engine, start, seconds);
@@ -267,7 +281,7 @@ struct GoCase {
     long long fewestNodes, mostNodes;  // of the search, by the log's summary; 0: not checked
 };
 
-const double ANY_TIME = 10000;
+const double ANY_TIME = 10000 * SLOWDOWN;
 const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 const char* const MATED_IN_ONE = "7k/p7/5KQ1/8/8/8/8/8 b - - 0 1";
 const char* const PROMOTION = "8/P7/8/8/8/8/8/k6K w - - 0 1";
@@ -509,7 +523,7 @@ TEST(UciQuit, DuringASearchEndsTheRunAtOnce) {
         std::string rest;
         while (engine.readLine(line, 5)) rest += line + "\n";
         EXPECT_TRUE(engine.outputEnded());
-        EXPECT_LE(millisecondsSince(quit), 100);
+        EXPECT_LE(millisecondsSince(quit), QUIT_MS);
         EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
         EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     }
