@@ -85,7 +85,7 @@ static bool wordIs(int i, const char* text) {
 
 static const char* const COMMANDS[] = {"uci",        "debug",    "isready", "setoption",
                                        "register",   "ucinewgame", "position", "go",
-                                       "stop",       "ponderhit", "quit"};
+                                       "stop",       "ponderhit",  "quit"};
 
 static bool isCommand(const char* word) {
     for (const char* command : COMMANDS)
