@@ -9,9 +9,12 @@ CMAKE_ARGS ?=
 # Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build engine run test install uninstall clean sanitize tsan fuzz
+.PHONY: all configure build engine run test exe install uninstall clean sanitize tsan fuzz
 
-all: build
+# `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
+# copied to PATH.
+EXE ?=
+all: $(if $(EXE),exe,build)
 
 # Quiet unless something is wrong; an up-to-date build prints nothing either.
 configure:
@@ -24,6 +27,10 @@ build: configure
 # The engine alone, for playing and installing.
 engine: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tenby
+
+exe: engine
+	@[ -n "$(EXE)" ] || { echo "make exe: say where, as make EXE=PATH" >&2; exit 1; }
+	@cp $(BUILD)/tenby $(EXE)
 
 # The engine's exit status is 1 in every case; that is a clean end here.
 run: engine
@@ -63,12 +70,12 @@ sanitize:
 	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
 
 # The tests that run more than one thread under ThreadSanitizer: the protocol,
-# signal and self-play sessions, whose engines read their input on a thread of
+# signal, self-play and UCI sessions, whose engines read their input on a thread of
 # their own, and the limit tests, which raise the stop from another thread.
 # Reports are filed and judged as in `make sanitize`.
 TSAN ?= build-tsan
 TSAN_CXX ?= clang++
-TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits)[./]
+TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits|Uci[A-Za-z]*)[./]
 TSAN_FLAGS = halt_on_error=1:log_path=$(abspath $(TSAN))/reports/report
 
 tsan:

@@ -7,17 +7,28 @@
 
 bool logEnabled = true;
 
-static const char* const LOG_FILE = "outlog.txt";
+static const int LONGEST_NAME = 4096;
+static char chosenName[LONGEST_NAME];
+static bool nameChosen;  // false: DEFAULT_LOG_FILE
+
+void setLogFile(const char* name) {
+    snprintf(chosenName, sizeof chosenName, "%s", name);
+    nameChosen = true;
+}
+
+const char* logFile() { return nameChosen ? chosenName : DEFAULT_LOG_FILE; }
+
+static bool keepingLog() { return logEnabled && logFile()[0] != '\0'; }
 
 void emptyLog() {
-    if (!logEnabled) return;
-    FILE* file = fopen(LOG_FILE, "w");
+    if (!keepingLog()) return;
+    FILE* file = fopen(logFile(), "w");
     if (file) fclose(file);
 }
 
 void appendLog(const char* prefix, const char* text) {
-    if (!logEnabled) return;
-    FILE* file = fopen(LOG_FILE, "a");
+    if (!keepingLog()) return;
+    FILE* file = fopen(logFile(), "a");
     if (!file) return;
     fprintf(file, "%s%s\n", prefix, text);
     fclose(file);

@@ -2,11 +2,17 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "frontend/commandloop.h"
 #include "board/keys.h"
+#include "frontend/bench.h"
+#include "frontend/commandloop.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Testing frameworks run the engine's bench by its first argument.
+    if (argc > 1 && strcmp(argv[1], "bench") == 0)
+        return runBench("tenby bench", argc > 2 ? atoi(argv[2]) : BENCH_DEFAULT_DEPTH);
     // xboard interrupts its engine before each opponent move; that must not end the game.
     // On a terminal the interrupt is the user's Ctrl-C, and ends the engine.
     if (!isatty(STDIN_FILENO)) signal(SIGINT, SIG_IGN);

@@ -13,11 +13,12 @@
 
 #include "board/game.h"
 #include "frontend/commandloop.h"
+#include "frontend/log.h"
 #include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
-#include "tools/freshengine.h"
+#include "frontend/freshengine.h"
 
 // Every budget still comes from the engine's own rule, figures of any size
 // included; only then is it cut, so that one think stays short whatever
@@ -58,6 +59,14 @@ extern "C" int __wrap__Z11thinkWithinR8PositionRK11ThinkLimits(Position& game,
     return __real__Z11thinkWithinR8PositionRK11ThinkLimits(game, held);
 }
 
+// A UCI input may name any log file: each name but the usual one becomes one
+// file of the scratch folder, so that no input writes outside it.
+extern "C" void __real__Z10setLogFilePKc(const char* name);
+extern "C" void __wrap__Z10setLogFilePKc(const char* name) {
+    bool usual = name[0] == '\0' || strcmp(name, DEFAULT_LOG_FILE) == 0;
+    __real__Z10setLogFilePKc(usual ? name : "named-log.txt");
+}
+
 static std::string scratch;
 
 static void removeScratch() {
@@ -78,14 +87,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // The prefix gives a budget of 0: each think stops after its first iteration.
+// A UCI input goes without it: its first line must be "uci".
 static const char PREFIX[] = "time 1\n";
+
+static bool choosesUci(const uint8_t* data, size_t size) {
+    return size >= 3 && memcmp(data, "uci", 3) == 0 &&
+           (size == 3 || data[3] == '\n' || data[3] == '\r' || data[3] == ' ' || data[3] == '\t');
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every input starts from a freshly started engine, so a finding replays.
     startFreshEngine();
     timeLines = 0;
 
-    std::string input(PREFIX);
+    setLogFile(DEFAULT_LOG_FILE);  // as a UCI run of an earlier input may have left it
+    std::string input(choosesUci(data, size) ? "" : PREFIX);
     input.append(reinterpret_cast<const char*>(data), size);
     FILE* stream = fmemopen(input.data(), input.size(), "r");
     if (!stream) return 0;

@@ -5,7 +5,7 @@
 #include "rules_check.h"
 #include "search/pv.h"
 #include "search_fixtures.h"
-#include "tools/benchpositions.h"
+#include "frontend/bench.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
-#include "tools/freshengine.h"
+#include "frontend/freshengine.h"
 
 namespace boardtests {}
 

@@ -8,7 +8,7 @@
 
 #include "reference_thinks.h"
 #include "search_fixtures.h"
-#include "tools/benchpositions.h"
+#include "frontend/bench.h"
 
 namespace {
 

@@ -1,16 +1,18 @@
-#include "tools/benchpositions.h"
+#include "frontend/bench.h"
 
+#include <cinttypes>
 #include <climits>
-#include <cstring>
+#include <cstdio>
 
 #include "board/fen.h"
 #include "board/game.h"
-#include "frontend/output.h"
 #include "board/keys.h"
+#include "frontend/freshengine.h"
+#include "frontend/log.h"
+#include "frontend/output.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "search/transtable.h"
-#include "tools/freshengine.h"
 
 // Every FEN carries a move number above 1 or black to move: a game without a
 // move yet gets the random opening move instead of a search.
@@ -92,4 +94,62 @@ bool setUpBenchPosition(Position& game, const BenchPosition& position) {
         if (!position.moves) hashHistory[game.gamePly] = positionKey(game);
     }
     return playMoves(game, position.moves ? position.moves : "");
+}
+
+struct ThinkResult {
+    int depth;  // of the last completed iteration; 0 when none left a move
+    int score;
+    int64_t nodes;
+    int64_t ticks;
+    Move move;
+};
+
+static int completedDepth;
+
+// The engine's thinking lines are not printed; the last finished iteration
+// tells the depth the deepening completed.
+static void noteIteration(int depth, int, int64_t, int64_t, Move, bool newBest) {
+    if (!newBest) completedDepth = depth;
+}
+
+static void benchThink(Position& game, int depth, ThinkResult& result) {
+    completedDepth = 0;
+    thinkHooks = {noteIteration, nullptr, nullptr};
+    int64_t start = cpuClock();
+    result.move = thinkToDepth(game, depth);
+    result.ticks = cpuClock() - start;
+    result.depth = completedDepth;
+    result.score = lastScore;
+    result.nodes = nodeCount;
+}
+
+int runBench(const char* command, int depth) {
+    if (depth < FIRST_DEPTH || depth > LAST_DEPTH) {
+        fprintf(stderr, "usage: %s [DEPTH]   (DEPTH %d..%d, default %d)\n", command, FIRST_DEPTH,
+                LAST_DEPTH, BENCH_DEFAULT_DEPTH);
+        return 2;
+    }
+    logEnabled = false;
+    initKeys();
+    int64_t totalNodes = 0, totalTicks = 0;
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
+        const BenchPosition& position = benchPositions[i];
+        Position game;
+        ThinkResult result;
+        if (!setUpBenchPosition(game, position)) {
+            fprintf(stderr, "cannot set up %s\n", position.name);
+            return 2;
+        }
+        benchThink(game, depth, result);
+        char text[5] = "none";
+        if (result.move) formatMove(result.move, text);
+        printf("%-26s depth %2d  score %6d  nodes %10" PRId64 "  move %s\n", position.name,
+               result.depth, result.score, result.nodes, text);
+        totalNodes += result.nodes;
+        totalTicks += result.ticks;
+    }
+    printf("nodes %" PRId64 "\n", totalNodes);
+    printf("nps %" PRId64 "\n", totalTicks > 0 ? totalNodes * 1000000 / totalTicks : 0);
+    fflush(stdout);
+    return 0;
 }

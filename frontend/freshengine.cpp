@@ -1,4 +1,4 @@
-#include "tools/freshengine.h"
+#include "frontend/freshengine.h"
 
 #include <cstdlib>
 #include <cstring>

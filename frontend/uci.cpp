@@ -1,0 +1,653 @@
+#include "frontend/uci.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/eval.h"
+#include "board/fen.h"
+#include "board/game.h"
+#include "board/legalmove.h"
+#include "board/makemove.h"
+#include "frontend/freshengine.h"
+#include "frontend/input.h"
+#include "frontend/log.h"
+#include "frontend/output.h"
+#include "frontend/version.h"
+#include "frontend/words.h"
+#include "search/pv.h"
+#include "search/report.h"
+#include "search/search.h"
+#include "search/think.h"
+#include "search/transtable.h"
+
+// ---------------------------------------------------------------------------
+// Lines. The reader hands a line over in pieces of at most LINE_BUFFER - 1
+// characters; a position command of a long game needs several, so they are
+// joined again here. Room for "position fen", a long FEN, "moves" and a whole
+// game record's moves with their promotion letters.
+
+static const int LONGEST_LINE = 16384;
+static const int MAX_WORDS = MAX_GAME_MOVES + 64;
+static const int MOVE_TEXT = 6;  // e7e8q and its terminator
+
+static char wholeLine[LONGEST_LINE];
+static int wholeLength;
+static bool lineTooLong;
+
+// Only a piece with its line end, or a shorter one (the input's last), ends a line.
+static bool endsLine(const char* piece) {
+    size_t length = strlen(piece);
+    return length < static_cast<size_t>(LINE_BUFFER - 1) || piece[length - 1] == '\n';
+}
+
+static void joinPiece(const char* piece) {
+    size_t length = strlen(piece);
+    if (wholeLength + length >= sizeof wholeLine) {
+        lineTooLong = true;
+        return;
+    }
+    memcpy(wholeLine + wholeLength, piece, length + 1);
+    wholeLength += static_cast<int>(length);
+}
+
+struct Word {
+    const char* text;  // within the line, followed by white space or its end
+    int length;
+};
+
+static Word lineWords[MAX_WORDS];
+static int wordCount;
+static bool tooManyWords;
+
+static void splitWords(const char* line) {
+    wordCount = 0;
+    tooManyWords = false;
+    for (const char* p = line; *p;) {
+        while (isBlank(*p)) p++;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && !isBlank(*p)) p++;
+        if (wordCount == MAX_WORDS) {
+            tooManyWords = true;
+            return;
+        }
+        lineWords[wordCount++] = {start, static_cast<int>(p - start)};
+    }
+}
+
+static bool wordIs(int i, const char* text) {
+    return i < wordCount && static_cast<size_t>(lineWords[i].length) == strlen(text) &&
+           memcmp(lineWords[i].text, text, lineWords[i].length) == 0;
+}
+
+static const char* const COMMANDS[] = {"uci",        "debug",    "isready", "setoption",
+                                       "register",   "ucinewgame", "position", "go",
+                                       "stop",       "ponderhit",  "quit"};
+
+static bool isCommand(const char* word) {
+    for (const char* command : COMMANDS)
+        if (!strcmp(word, command)) return true;
+    return false;
+}
+
+// Where the line's command begins: a GUI's unknown words before it are
+// skipped. Its word goes to `word`; nullptr when the line holds none.
+static const char* commandIn(const char* line, char* word, int size) {
+    for (const char* p = line;;) {
+        while (isBlank(*p)) p++;
+        if (!*p) return nullptr;
+        commandWord(p, word, size);
+        if (isCommand(word)) return p;
+        while (*p && !isBlank(*p)) p++;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The log. Its file is known only once the GUI has set its options, so the
+// log begins with the first command past them; the lines before it wait here.
+
+static bool logBegun;
+static char earlyLog[4096];
+static int earlyLength;
+
+static void logEntry(const char* prefix, const char* text) {
+    if (logBegun) {
+        appendLog(prefix, text);
+        return;
+    }
+    int room = static_cast<int>(sizeof earlyLog) - earlyLength;
+    int length = snprintf(earlyLog + earlyLength, room, "%s%s\n", prefix, text);
+    if (length >= 0 && length < room) earlyLength += length;  // else left out
+}
+
+static bool waitsForOptions(const char* word) {
+    return !strcmp(word, "uci") || !strcmp(word, "setoption") || !strcmp(word, "debug") ||
+           !strcmp(word, "register");
+}
+
+static void beginLog() {
+    logBegun = true;
+    emptyLog();
+    if (earlyLength == 0) return;
+    earlyLog[earlyLength - 1] = '\0';  // appendLog gives the last line end back
+    appendLog("", earlyLog);
+    earlyLength = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Output.
+
+static void sendLine(const char* text) {
+    fputs(text, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+// A line the log keeps as sent, as version 1 keeps its "move " line.
+static void sendLogged(const char* text) {
+    sendLine(text);
+    char entry[640];
+    snprintf(entry, sizeof entry, "%.600s\n", text);
+    logEntry("sent> ", entry);
+}
+
+static void sendIdentity() {
+    sendLine("id name " ENGINE_NAME " " ENGINE_VERSION);
+    sendLine("id author the " ENGINE_NAME " developers");
+    char option[128];
+    snprintf(option, sizeof option, "option name LogFile type string default %s",
+             DEFAULT_LOG_FILE);
+    sendLine(option);
+    sendLine("uciok");
+}
+
+static bool isPromotion(const Position& position, Move move) {
+    int to = moveTo(move);
+    return (position.board[moveFrom(move)] & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
+}
+
+// Coordinate text with the promotion letter: e2e4, e7e8q.
+static void moveText(const Position& position, Move move, char text[MOVE_TEXT]) {
+    formatMove(move, text);
+    text[4] = isPromotion(position, move) ? "nbrq"[movePromotion(move)] : '\0';
+    text[5] = '\0';
+}
+
+// "cp S", or "mate M" in moves, negative when the side to move is mated.
+static void formatScore(int score, char* text, int size) {
+    if (score >= MATE_THRESHOLD)
+        snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
+    else if (score <= -MATE_THRESHOLD)
+        snprintf(text, size, "mate %d", -((MATE_SCORE + score) / 2));
+    else
+        snprintf(text, size, "cp %d", score);
+}
+
+static const int LONGEST_PV = LAST_DEPTH;
+
+// The line from `first` on as the table holds it, each move checked legal.
+static int appendPv(char* text, int size, int length, Move first, int depth) {
+    Move line[LONGEST_PV];
+    int count = principalVariation(game, first, line,
+                                   depth < 1 ? 1 : depth > LONGEST_PV ? LONGEST_PV : depth);
+    if (count == 0) line[count++] = first;
+    Position position = game;
+    for (int i = 0; i < count && length < size; i++) {
+        char move[MOVE_TEXT];
+        moveText(position, line[i], move);
+        length += snprintf(text + length, size - length, " %s", move);
+        makeMove(position, line[i]);
+    }
+    return length;
+}
+
+static int infoLinesSent;
+
+// With `move` 0 (no legal move) the line has no PV.
+static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move) {
+    char scoreText[32], line[256 + LONGEST_PV * MOVE_TEXT];
+    formatScore(score, scoreText, sizeof scoreText);
+    int64_t rate = elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
+    int length = snprintf(line, sizeof line,
+                          "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64,
+                          depth, scoreText, elapsedMicros / 1000, nodes, rate);
+    if (move != 0) {
+        length += snprintf(line + length, sizeof line - length, " pv");
+        appendPv(line, sizeof line, length, move, depth);
+    }
+    sendLine(line);
+    infoLinesSent++;
+}
+
+static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
+                         bool) {
+    sendInfo(depth, score, elapsedMicros, nodes, move);
+}
+
+// Every go gets a line with a score, even a think that was cut before any
+// root move was scored or that had no move to search: mated, stalemated, or
+// the static score.
+static void sendRootInfo(Move move) {
+    int score = move != 0                               ? evaluate(game)
+                : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
+                                                       : 0;
+    sendInfo(0, score, searchClock() - searchStart, nodeCount, move);
+}
+
+static void sendBestMove(Move move) {
+    char text[MOVE_TEXT] = "0000";
+    if (move != 0) moveText(game, move, text);
+    char line[32];
+    snprintf(line, sizeof line, "bestmove %s", text);
+    sendLogged(line);
+}
+
+static void refuse(const char* reason) {
+    char line[512];
+    snprintf(line, sizeof line, "info string %s", reason);
+    sendLogged(line);
+}
+
+// ---------------------------------------------------------------------------
+// The game. What it was set up from, as the last position command named it,
+// and the moves played since, as that command wrote them: a command that
+// repeats them and adds more plays and logs only what it adds, so a long
+// game costs no more per move than a short one.
+
+static const int LONGEST_FEN = 256;
+static const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+static char gameBaseText[LONGEST_FEN + 8];  // "startpos" or "fen" and its fields
+static char gameMoveTexts[MAX_GAME_MOVES][MOVE_TEXT];
+static int movesKnown;
+
+static void startGame() {
+    newGame(game);
+    snprintf(gameBaseText, sizeof gameBaseText, "startpos");
+    movesKnown = 0;
+}
+
+// A position command read: its base, the words of its moves, and how many
+// of them the game has played already (-1: the game starts again).
+struct PositionCommand {
+    char base[LONGEST_FEN + 8];
+    Position start;
+    bool standard;
+    int firstMove;  // word index
+    int moveCount;
+    int known;
+};
+
+static char reasonText[320];
+
+// Reads "startpos" or "fen FIELDS" at word `i`; a reason when it is neither
+// or the FEN is bad.
+static const char* readBase(int& i, PositionCommand& command) {
+    FenCounters counters;
+    command.standard = wordIs(i, "startpos");
+    if (command.standard) {
+        i++;
+        snprintf(command.base, sizeof command.base, "startpos");
+        parseFen(command.start, counters, START_FEN);
+        return nullptr;
+    }
+    if (!wordIs(i, "fen")) return "position needs startpos or fen";
+    int length = snprintf(command.base, sizeof command.base, "fen");
+    for (i++; i < wordCount && !wordIs(i, "moves"); i++) {
+        if (length + 1 + lineWords[i].length >= LONGEST_FEN) return "bad FEN (too long)";
+        command.base[length++] = ' ';
+        memcpy(command.base + length, lineWords[i].text, lineWords[i].length);
+        length += lineWords[i].length;
+        command.base[length] = '\0';
+    }
+    const char* fen = command.base + (length > 3 ? 4 : 3);
+    if (const char* reason = parseFen(command.start, counters, fen)) {
+        snprintf(reasonText, sizeof reasonText, "bad FEN (%s)", reason);
+        return reasonText;
+    }
+    return nullptr;
+}
+
+// How many of the command's moves the game has played: all it knows when
+// the command names the same base and repeats them, else -1.
+static int movesAlreadyPlayed(const PositionCommand& command) {
+    if (strcmp(command.base, gameBaseText) != 0 || command.moveCount < movesKnown) return -1;
+    for (int k = 0; k < movesKnown; k++) {
+        const Word& word = lineWords[command.firstMove + k];
+        if (word.length >= MOVE_TEXT || strncmp(word.text, gameMoveTexts[k], word.length) != 0 ||
+            gameMoveTexts[k][word.length] != '\0')
+            return -1;
+    }
+    return movesKnown;
+}
+
+static const char* readPositionCommand(PositionCommand& command) {
+    if (tooManyWords) return "more moves than a game holds";
+    int i = 1;
+    if (const char* reason = readBase(i, command)) return reason;
+    if (i < wordCount && !wordIs(i, "moves")) return "position: moves expected after the position";
+    command.firstMove = i < wordCount ? i + 1 : wordCount;
+    command.moveCount = wordCount - command.firstMove;
+    if (command.moveCount > MAX_GAME_MOVES) return "more moves than a game holds";
+    command.known = movesAlreadyPlayed(command);
+    return nullptr;
+}
+
+static Move movesToPlay[MAX_GAME_MOVES];
+
+// Each new move judged legal where it stands, the game untouched.
+static const char* judgeMoves(const PositionCommand& command) {
+    Position position = command.known >= 0 ? game : command.start;
+    for (int k = command.known > 0 ? command.known : 0; k < command.moveCount; k++) {
+        const Word& word = lineWords[command.firstMove + k];
+        Move move = legalMoveFromText(position, word.text);
+        if (move == 0) {
+            snprintf(reasonText, sizeof reasonText, "illegal move %.*s",
+                     word.length < 16 ? word.length : 16, word.text);
+            return reasonText;
+        }
+        movesToPlay[k] = move;
+        makeMove(position, move);
+    }
+    return nullptr;
+}
+
+// The command as the log keeps it: the moves the game has already played
+// shown as "...".
+static void logPositionLine(const char* line, const PositionCommand& command) {
+    if (command.known <= 0) {
+        logEntry("> ", line);
+        return;
+    }
+    static char shortened[LONGEST_LINE + 8];
+    const Word& moves = lineWords[command.firstMove - 1];
+    int head = static_cast<int>(moves.text + moves.length - line);
+    const Word& last = lineWords[wordCount - 1];
+    const char* rest = command.known < command.moveCount
+                           ? lineWords[command.firstMove + command.known].text - 1
+                           : last.text + last.length;
+    snprintf(shortened, sizeof shortened, "%.*s ...%s", head, line, rest);
+    logEntry("> ", shortened);
+}
+
+static void playCommandMoves(const PositionCommand& command) {
+    if (command.known < 0) {
+        if (command.standard)
+            newGame(game);
+        else
+            newGameFrom(game, command.start);
+        snprintf(gameBaseText, sizeof gameBaseText, "%s", command.base);
+    }
+    for (int k = command.known > 0 ? command.known : 0; k < command.moveCount; k++) {
+        const Word& word = lineWords[command.firstMove + k];
+        char text[MOVE_TEXT + 1];
+        snprintf(text, sizeof text, "%.*s\n", word.length, word.text);
+        logEntry("GotMove> ", text);
+        playIntoGame(game, movesToPlay[k]);
+        snprintf(gameMoveTexts[k], MOVE_TEXT, "%.*s", word.length, word.text);
+    }
+    movesKnown = command.moveCount;
+}
+
+// position startpos|fen FEN [moves M...]: a bad FEN or an illegal move
+// leaves the position as it was.
+static void setPosition(const char* line, const char* command) {
+    static PositionCommand read;
+    splitWords(command);
+    const char* reason = readPositionCommand(read);
+    if (!reason) reason = judgeMoves(read);
+    if (reason) {
+        logEntry("> ", line);
+        char refusal[400];
+        snprintf(refusal, sizeof refusal, "%s; position unchanged", reason);
+        refuse(refusal);
+        return;
+    }
+    logPositionLine(line, read);
+    playCommandMoves(read);
+}
+
+// ---------------------------------------------------------------------------
+// The search.
+
+enum GoFigure { WTIME, BTIME, WINC, BINC, MOVESTOGO, MOVETIME, DEPTH, NODES, MATE, GO_FIGURES };
+static const char* const GO_FIGURE_NAMES[GO_FIGURES] = {
+    "wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate"};
+static const int64_t LARGEST_FIGURE = 1000000000000LL;  // ms: microseconds still fit
+
+struct GoCommand {
+    int64_t figure[GO_FIGURES];
+    bool given[GO_FIGURES];
+    bool infinite;
+};
+
+// Word `i` as a whole decimal number, held within LARGEST_FIGURE.
+static bool readFigure(int i, int64_t& value) {
+    if (i >= wordCount) return false;
+    const char* p = lineWords[i].text;
+    const char* end = p + lineWords[i].length;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    if (p == end) return false;
+    int64_t figure = 0;
+    for (; p < end; p++) {
+        if (*p < '0' || *p > '9') return false;
+        if (figure < LARGEST_FIGURE) figure = figure * 10 + (*p - '0');
+    }
+    if (figure > LARGEST_FIGURE) figure = LARGEST_FIGURE;
+    value = negative ? -figure : figure;
+    return true;
+}
+
+static int figureOf(int i) {
+    for (int f = 0; f < GO_FIGURES; f++)
+        if (wordIs(i, GO_FIGURE_NAMES[f])) return f;
+    return -1;
+}
+
+// Words it does not know are skipped; "searchmoves" and its moves too (every
+// root move is searched), and "ponder" (no pondering: a plain go).
+static GoCommand readGo() {
+    GoCommand go = {};
+    for (int i = 1; i < wordCount; i++) {
+        if (wordIs(i, "infinite")) go.infinite = true;
+        int f = figureOf(i);
+        if (f >= 0 && readFigure(i + 1, go.figure[f])) {
+            go.given[f] = true;
+            i++;
+        }
+    }
+    return go;
+}
+
+static int depthWithin(int64_t depth) {
+    return depth < FIRST_DEPTH ? FIRST_DEPTH : depth > LAST_DEPTH ? LAST_DEPTH : static_cast<int>(depth);
+}
+
+// The side to move's clock and increment, in microseconds; the other side's
+// when only that one is given.
+static void clockOf(const GoCommand& go, int64_t& clock, int64_t& increment) {
+    bool white = game.sideToMove == WHITE;
+    int own = white ? WTIME : BTIME, other = white ? BTIME : WTIME;
+    int ownIncrement = white ? WINC : BINC, otherIncrement = white ? BINC : WINC;
+    clock = go.given[own] ? go.figure[own] : go.given[other] ? go.figure[other] : 0;
+    increment = go.given[ownIncrement]     ? go.figure[ownIncrement]
+                : go.given[otherIncrement] ? go.figure[otherIncrement]
+                                           : 0;
+    clock *= 1000;
+    increment *= 1000;
+}
+
+// A go without any limit searches until "stop", as "go infinite" does.
+static ThinkLimits limitsOf(const GoCommand& go) {
+    ThinkLimits limits = {LAST_DEPTH, 0, false, false, false, false, wallClock};
+    if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
+    if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
+        limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);
+    if (go.given[NODES]) limits.nodeLimit = go.figure[NODES] > 0 ? go.figure[NODES] : 1;
+    bool clockGiven = go.given[WTIME] || go.given[BTIME] || go.given[WINC] || go.given[BINC];
+    if (go.given[MOVETIME]) {
+        int64_t budget = go.figure[MOVETIME] * 1000;
+        timeBudget = budget < 0 ? 0 : budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+        limits.budgeted = limits.fixedTime = true;
+    } else if (clockGiven) {
+        int64_t clock, increment;
+        clockOf(go, clock, increment);
+        setSafeTimeBudget(clock, increment);
+        limits.budgeted = true;
+    }
+    bool limited = clockGiven || go.given[MOVETIME] || go.given[DEPTH] || go.given[NODES] ||
+                   go.given[MATE];
+    limits.infinite = go.infinite || !limited;
+    return limits;
+}
+
+static bool searchingInfinitely;
+static bool quitting;  // "quit" came during the search
+
+// Returns false when "quit" came during the search: no move is sent then.
+static bool startSearch(const char* command) {
+    splitWords(command);
+    ThinkLimits limits = limitsOf(readGo());
+    searchingInfinitely = limits.infinite;
+    quitting = false;
+    infoLinesSent = 0;
+    Move move = thinkWithin(game, limits);
+    if (quitting) return false;
+    if (infoLinesSent == 0) sendRootInfo(move);
+    sendBestMove(move);
+    return true;
+}
+
+// Lines that wait for the search to end. An infinite search ends for them,
+// as a GUI that forgot its "stop" means; any other ends by its own limits.
+static bool waitsForSearch(const char* word) {
+    return !strcmp(word, "uci") || !strcmp(word, "setoption") || !strcmp(word, "ucinewgame") ||
+           !strcmp(word, "position") || !strcmp(word, "go");
+}
+
+// While the search runs: "isready" answered at once, "stop" and "quit" taken;
+// at the end of input an infinite search stops, since no stop can come.
+static void searchPoll() {
+    char piece[LINE_BUFFER];
+    while (peekLine(piece)) {
+        char word[16];
+        bool named = commandIn(piece, word, sizeof word) != nullptr;
+        // A line in pieces is read whole after the search.
+        if (!endsLine(piece) || (named && waitsForSearch(word))) {
+            if (searchingInfinitely) stopRequested = true;
+            return;
+        }
+        logEntry("> ", piece);
+        dropLine();
+        if (named && !strcmp(word, "isready")) sendLine("readyok");
+        if (named && !strcmp(word, "stop")) stopRequested = true;
+        if (named && !strcmp(word, "quit")) quitting = stopRequested = true;
+        if (stopRequested) return;
+    }
+    if (searchingInfinitely && inputEnded()) stopRequested = true;
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+static bool sameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; a++, b++) {
+        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// A later change starts the new file afresh; the old one keeps what it has.
+static void chooseLogFile(const char* name) {
+    if (!strcmp(name, "<empty>")) name = "";
+    if (!strcmp(name, logFile())) return;
+    setLogFile(name);
+    if (logBegun) emptyLog();
+}
+
+// setoption name NAME [value VALUE]; the name is all the words up to "value",
+// the value the rest of the line. Only LogFile is known.
+static void setOption(const char* command) {
+    splitWords(command);
+    if (!wordIs(1, "name")) return;
+    char name[64] = "";
+    int i = 2, length = 0;
+    for (; i < wordCount && !wordIs(i, "value"); i++)
+        length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
+                           lineWords[i].length, lineWords[i].text);
+    if (length >= static_cast<int>(sizeof name) || !sameNameIgnoringCase(name, "LogFile")) return;
+    static char value[LONGEST_LINE];
+    value[0] = '\0';
+    if (i < wordCount) {
+        const char* start = lineWords[i].text + lineWords[i].length;
+        while (isBlank(*start)) start++;
+        int end = static_cast<int>(strlen(start));
+        while (end > 0 && isBlank(start[end - 1])) end--;
+        snprintf(value, sizeof value, "%.*s", end, start);
+    }
+    chooseLogFile(value);
+}
+
+static void newUciGame() {
+    startFreshEngine();
+    startGame();
+}
+
+// One whole line. Returns false when the run is to end.
+static bool uciCommand(const char* line) {
+    char word[16] = "";
+    const char* command = commandIn(line, word, sizeof word);
+    if (!logBegun && command && !waitsForOptions(word)) beginLog();
+    if (command && !strcmp(word, "position")) {
+        setPosition(line, command);
+        return true;
+    }
+    logEntry("> ", line);
+    if (!command) return true;  // nothing the protocol knows: ignored
+    if (!strcmp(word, "uci")) sendIdentity();
+    if (!strcmp(word, "isready")) sendLine("readyok");
+    if (!strcmp(word, "setoption")) setOption(command);
+    if (!strcmp(word, "ucinewgame")) newUciGame();
+    if (!strcmp(word, "go")) return startSearch(command);
+    return strcmp(word, "quit") != 0;
+}
+
+static bool uciLine(const char* piece) {
+    joinPiece(piece);
+    if (!endsLine(piece)) return true;
+    bool goOn = true;
+    if (lineTooLong) {
+        logEntry("> ", wholeLine);
+        refuse("line too long; ignored");
+    } else {
+        goOn = uciCommand(wholeLine);
+    }
+    wholeLength = 0;
+    wholeLine[0] = '\0';
+    lineTooLong = false;
+    return goOn;
+}
+
+static bool uciChosen(const char* line, bool firstLine) {
+    char word[16];
+    commandWord(line, word, sizeof word);
+    return firstLine && !strcmp(word, "uci");
+}
+
+static void beginUci(bool) {
+    thinkHooks = {thinkingLine, writeSearchSummary, searchPoll};
+    setLogFile(DEFAULT_LOG_FILE);
+    logBegun = false;
+    earlyLength = 0;
+    wholeLength = 0;
+    lineTooLong = false;
+    startGame();
+}
+
+const Protocol uciProtocol = {uciChosen, beginUci, uciLine};

@@ -1,0 +1,836 @@
+// UCI sessions through the engine binary, as GUIs and testers drive it: what
+// it answers and how fast, what each "go" limit does, how positions are set
+// and refused, what the log keeps. Every move the engine sends, in its best
+// move and in its lines, is checked by the independent referee.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/engine_process.h"
+#include "tests/fen_fixtures.h"
+#include "tests/reference_thinks.h"
+#include "tests/rules_check.h"
+
+namespace {
+
+const int ENGINE_EXIT_STATUS = 1;
+
+// The times below are the release build's. A sanitized build runs the engine
+// many times slower (and ThreadSanitizer waits a second at exit).
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
+#if defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)
+const double SLOWDOWN = 20;
+#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+const double SLOWDOWN = 5;
+#else
+const double SLOWDOWN = 1;
+#endif
+
+// The answers a GUI waits for, at most.
+const double HANDSHAKE_MS = 100 * SLOWDOWN;
+const double READY_DURING_SEARCH_MS = 10 * SLOWDOWN;
+const double STOP_MS = 20 * SLOWDOWN;
+const double QUIT_MS = 100 * SLOWDOWN;
+// A clock-bound search may finish this much after its budget: the clock is
+// read every few thousand nodes, and the pipe and the test add their delays.
+const double BUDGET_SLACK_MS = 40 * SLOWDOWN;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string word; stream >> word;) result.push_back(word);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Output lines.
+
+struct InfoLine {
+    int depth;
+    std::string score;  // "cp -12" or "mate 3"
+    long long time, nodes, nps;
+    std::vector<std::string> pv;
+};
+
+// Integers only, every field in its place, a PV of coordinate moves (none
+// when there is no legal move).
+std::optional<InfoLine> infoLine(const std::string& line) {
+    static const std::regex form(
+        R"(info depth (\d+) score ((?:cp|mate) -?\d+) time (\d+) nodes (\d+) nps (\d+)(?: pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))?)");
+    std::smatch field;
+    if (!std::regex_match(line, field, form)) return std::nullopt;
+    return InfoLine{std::stoi(field[1]), field[2], std::stoll(field[3]), std::stoll(field[4]),
+                    std::stoll(field[5]), wordsOf(field[6])};
+}
+
+// A legal move of `board` named exactly as UCI names it: with the promotion
+// letter, and without one for any other move.
+bool strictMove(const rules::Board& board, const std::string& text, rules::Move& move) {
+    return rules::findMove(board, text, move) && rules::moveText(move) == text;
+}
+
+rules::Board boardOf(const std::string& fen, const std::string& moves) {
+    rules::Board board = rules::startBoard();
+    if (!fen.empty()) {
+        EXPECT_TRUE(rules::fromFen(board, fen)) << fen;
+    }
+    for (const std::string& text : wordsOf(moves)) {
+        rules::Move move;
+        EXPECT_TRUE(strictMove(board, text, move)) << text << " in the test's own moves";
+        rules::makeMove(board, move);
+    }
+    return board;
+}
+
+// What is wrong with a line of moves from `board`, or "".
+std::string lineFaults(rules::Board board, const std::vector<std::string>& line) {
+    for (const std::string& text : line) {
+        rules::Move move;
+        if (!strictMove(board, text, move)) return text + " is not legal there";
+        rules::makeMove(board, move);
+    }
+    return "";
+}
+
+// Everything one go printed, up to its best move.
+struct GoOutput {
+    std::vector<InfoLine> infos;
+    std::vector<std::string> others;  // lines neither info nor bestmove
+    std::string bestmove;             // empty when none came in time
+    double milliseconds;              // from the go to the best move
+};
+
+GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds = 30 * SLOWDOWN) {
+    GoOutput output;
+    for (std::string line; engine.readLine(line, seconds);) {
+        if (line.rfind("bestmove ", 0) == 0) {
+            output.milliseconds = millisecondsSince(start);
+            output.bestmove = line.substr(9);
+            break;
+        }
+        if (auto info = infoLine(line)) output.infos.push_back(*info);
+        else output.others.push_back(line);
+    }
+    return output;
+}
+
+GoOutput runGo(EngineProcess& engine, const std::string& go, double seconds = 30 * SLOWDOWN) {
+    Clock::time_point start = Clock::now();
+    engine.send(go + "\n");
+    return readGo(engine, start, seconds);
+}
+
+// The best move and every line's moves legal where the search stood; "" or
+// what is wrong.
+std::string goFaults(const GoOutput& output, const rules::Board& board) {
+    std::string faults;
+    for (const std::string& line : output.others) faults += "stray line: " + line + "\n";
+    if (output.bestmove.empty()) return faults + "no best move\n";
+    if (output.infos.empty()) faults += "no info line with a score\n";
+    for (const InfoLine& info : output.infos) {
+        std::string fault = lineFaults(board, info.pv);
+        if (!fault.empty()) faults += "depth " + std::to_string(info.depth) + " pv: " + fault + "\n";
+        // The time is cut to whole milliseconds, the rate reckoned before.
+        if (info.time > 0 && (info.nps > info.nodes * 1000 / info.time ||
+                              info.nps < info.nodes * 1000 / (info.time + 1) - 1))
+            faults += "nps does not follow from nodes and time\n";
+    }
+    bool moves = !rules::legalMoves(board).empty();
+    for (const InfoLine& info : output.infos)
+        if (info.pv.empty() == moves) faults += "a PV where there is no move, or none\n";
+    if (!moves && output.bestmove != "0000") faults += "best move without a legal move\n";
+    if (moves && !lineFaults(board, {output.bestmove}).empty())
+        faults += "best move " + output.bestmove + " is not legal\n";
+    return faults;
+}
+
+// "uci" and its answers up to "uciok"; the lines read go to `lines`.
+bool handshake(EngineProcess& engine, std::vector<std::string>* lines = nullptr) {
+    engine.send("uci\n");
+    for (std::string line; engine.readLine(line, 10);) {
+        if (lines) lines->push_back(line);
+        if (line == "uciok") return true;
+    }
+    return false;
+}
+
+// Sends the lines and waits until the engine has taken them all.
+bool sendAndSync(EngineProcess& engine, const std::string& lines,
+                 std::vector<std::string>* answers = nullptr) {
+    engine.send(lines + "isready\n");
+    for (std::string line; engine.readLine(line, 10);) {
+        if (line == "readyok") return true;
+        if (answers) answers->push_back(line);
+    }
+    return false;
+}
+
+// Knights out and home again: a game of any length.
+std::string manyMoves(int plies) {
+    const char* const SHUFFLE[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string moves;
+    for (int i = 0; i < plies; i++) moves += std::string(i ? " " : "") + SHUFFLE[i % 4];
+    return moves;
+}
+
+std::string positionCommand(const std::string& fen, const std::string& moves) {
+    std::string command = fen.empty() ? "position startpos" : "position fen " + fen;
+    return moves.empty() ? command : command + " moves " + moves;
+}
+
+// ---------------------------------------------------------------------------
+// The handshake, and commands that need no answer.
+
+TEST(UciHandshake, WithinATenthOfASecond) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the process is up
+    Clock::time_point start = Clock::now();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(handshake(engine, &lines));
+    EXPECT_LE(millisecondsSince(start), HANDSHAKE_MS);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "id name tenby 1.0", "id author the tenby developers",
+                         "option name LogFile type string default outlog.txt", "uciok"}));
+    Clock::time_point ready = Clock::now();
+    ASSERT_TRUE(sendAndSync(engine, ""));
+    EXPECT_LE(millisecondsSince(ready), HANDSHAKE_MS);
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    EXPECT_EQ(rest, "");
+}
+
+// Lines that are answered by nothing: the readyok after each shows that the
+// engine took it and went on.
+const char* const QUIET_LINES[] = {
+    "debug on", "debug off", "register later", "stop", "ponderhit", "ucinewgame",
+    "setoption name Hash value 16", "setoption name Threads value 1", "setoption",
+    "foo bar", "", "   ", "position startpos", "position startpos moves",
+    "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+};
+
+TEST(UciQuietLines, AreTakenWithoutAnAnswer) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    for (const char* line : QUIET_LINES) {
+        std::vector<std::string> answers;
+        ASSERT_TRUE(sendAndSync(engine, std::string(line) + "\n", &answers)) << line;
+        EXPECT_TRUE(answers.empty()) << "'" << line << "' answered " << answers[0];
+    }
+}
+
+// A GUI's unknown words before a command are passed over.
+TEST(UciQuietLines, UnknownWordsBeforeACommandAreSkipped) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("joho isready\n");
+    std::string line;
+    ASSERT_TRUE(engine.readLine(line, 10));
+    EXPECT_EQ(line, "readyok");
+}
+
+TEST(UciChoice, OnlyTheFirstLineChoosesUci) {
+    SessionResult result = runSession("new\nuci\nisready\n");
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.log, "> new\n\n> uci\n\n> isready\n\n");
+}
+
+TEST(UciChoice, WindowsLineEndsAreRead) {
+    SessionResult result =
+        runSession("uci\r\nisready\r\nposition startpos moves e2e4\r\ngo depth 2\r\n");
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    std::vector<std::string> lines;
+    std::istringstream stream(result.output);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 7u) << result.output;
+    EXPECT_EQ(lines[3], "uciok");
+    EXPECT_EQ(lines[4], "readyok");
+    std::string best = lines.back().substr(0, 9) == "bestmove " ? lines.back().substr(9) : "";
+    EXPECT_EQ(lineFaults(boardOf("", "e2e4"), {best}), "") << result.output;
+}
+
+// ---------------------------------------------------------------------------
+// One go in a set position: its limits, its answer and its lines.
+
+struct GoCase {
+    const char* name;
+    const char* fen;    // "" for the start position
+    const char* moves;  // played after it
+    const char* go;
+    double earliestMs, latestMs;  // when the best move may come
+    int lastDepth;                // of the last info line; -1 not checked
+    const char* bestmove;         // or nullptr: any legal move
+    const char* lastScore;        // of the last info line, or nullptr
+    long long fewestNodes, mostNodes;  // of the search, by the log's summary; 0: not checked
+};
+
+const double ANY_TIME = 10000 * SLOWDOWN;
+const char* const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
+const char* const MATED_IN_ONE = "7k/p7/5KQ1/8/8/8/8/8 b - - 0 1";
+const char* const PROMOTION = "8/P7/8/8/8/8/8/k6K w - - 0 1";
+
+const GoCase GO_CASES[] = {
+    {"DepthEndsAfterItsIteration", "", "", "go depth 4", 0, ANY_TIME, 4, nullptr, nullptr, 0, 0},
+    {"DepthBelowTheFirstIterationSearchesIt", "", "e2e4", "go depth 1", 0, ANY_TIME, 2, nullptr,
+     nullptr, 0, 0},
+    {"DepthBeyondTheLastIsTheLast", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "", "go depth 99", 0,
+     ANY_TIME, 15, nullptr, "cp 0", 0, 0},
+    // The node count is looked at every ten thousand nodes.
+    {"NodesEndTheSearch", "", "", "go nodes 30000", 0, ANY_TIME, -1, nullptr, nullptr, 30000,
+     40001},
+    {"NodesAndDepthTheFirstReached", "", "", "go depth 3 nodes 5000000", 0, ANY_TIME, 3, nullptr,
+     nullptr, 0, 0},
+    {"MovetimeIsTheWholeTime", "", "", "go movetime 150", 150, 150 + BUDGET_SLACK_MS, -1, nullptr,
+     nullptr, 0, 0},
+    {"MovetimeWithDepthEndsAtTheDepth", "", "", "go movetime 5000 depth 3", 0, 1000, 3, nullptr,
+     nullptr, 0, 0},
+    // A thirtieth of 3 s is 100 ms: no new iteration after half of it.
+    {"WhitesClockForWhite", "", "", "go wtime 3000 btime 100000", 50, 100 + BUDGET_SLACK_MS, -1,
+     nullptr, nullptr, 0, 0},
+    {"BlacksClockForBlack", "", "e2e4", "go wtime 100000 btime 3000", 50, 100 + BUDGET_SLACK_MS,
+     -1, nullptr, nullptr, 0, 0},
+    {"MovesToGoLeavesTheThirtieth", "", "", "go wtime 3000 btime 3000 movestogo 5", 50,
+     100 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
+    {"PonderIsAPlainGo", "", "", "go ponder wtime 3000 btime 3000", 50, 100 + BUDGET_SLACK_MS, -1,
+     nullptr, nullptr, 0, 0},
+    // 600/30 + 200 = 220 ms, within half of what is left after the reserve.
+    {"IncrementIsAdded", "", "", "go wtime 600 btime 600 winc 200 binc 200", 110,
+     220 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
+    // 150/30 + 1000 ms would be more than the clock holds: half of 150 - 50.
+    {"ShortClockCapsTheIncrement", "", "", "go wtime 150 btime 150 winc 1000 binc 1000", 25,
+     50 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
+    // A tester's check with a tenth of a second on the clock.
+    {"TenthOfASecondOnTheClock", "", "", "go wtime 100", 0, 5 + BUDGET_SLACK_MS, -1, nullptr,
+     nullptr, 0, 0},
+    {"ClockAlmostGone", "", "e2e4 e7e5", "go wtime 10 btime 10", 0, 1 + BUDGET_SLACK_MS, -1,
+     nullptr, nullptr, 0, 0},
+    {"SearchmovesPassedOver", "", "", "go searchmoves e2e4 d2d4 depth 3", 0, ANY_TIME, 3, nullptr,
+     nullptr, 0, 0},
+    {"MateLimitFindsTheMate", MATE_IN_ONE, "", "go mate 1", 0, ANY_TIME, 2, "a1a8", "mate 1", 0,
+     0},
+    {"FenPosition", fens::PERFT_POSITION_2, "", "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr, 0,
+     0},
+    {"FenWithMoves", fens::PERFT_POSITION_2, "e1g1 e8c8 e5f7", "go depth 3", 0, ANY_TIME, 3,
+     nullptr, nullptr, 0, 0},
+    {"MovesWithCastlingAndEnPassant", "", "e2e4 g8f6 e4e5 d7d5 e5d6 e7d6 g1f3 f8e7 f1c4 e8g8",
+     "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr, 0, 0},
+    {"UnderPromotionReceived", PROMOTION, "a7a8n", "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr,
+     0, 0},
+    {"PromotionSentWithItsLetter", PROMOTION, "", "go depth 4", 0, ANY_TIME, 4, "a7a8q", nullptr,
+     0, 0},
+    {"MateInOneInMoves", MATE_IN_ONE, "", "go depth 4", 0, ANY_TIME, 2, "a1a8", "mate 1", 0, 0},
+    {"MatedInOneIsNegative", MATED_IN_ONE, "", "go depth 4", 0, ANY_TIME, -1, nullptr, "mate -1",
+     0, 0},
+    {"MateInThreeFromTheReckonedGame", "", referencethinks::referenceThink("random_game_4").moves,
+     "go depth 7", 0, ANY_TIME, 6, "c5c7", "mate 3", 0, 0},
+    {"CheckmatedHasNoMove", "", "f2f3 e7e5 g2g4 d8h4", "go depth 3", 0, ANY_TIME, 0, "0000",
+     "mate 0", 0, 0},
+    {"StalematedHasNoMove", fens::BLACK_STALEMATED, "", "go wtime 1000 btime 1000", 0, ANY_TIME, 0,
+     "0000", "cp 0", 0, 0},
+};
+
+void PrintTo(const GoCase& c, std::ostream* out) { *out << c.name; }
+
+// The node count of the last search summary in a log.
+long long lastSummaryNodes(const std::string& log) {
+    static const std::regex summary(R"(Eval: -?\d+  Nodes (\d+)  Time \d+  NPS \d+)");
+    long long nodes = -1;
+    for (std::sregex_iterator it(log.begin(), log.end(), summary), end; it != end; ++it)
+        nodes = std::stoll((*it)[1].str());
+    return nodes;
+}
+
+class UciGo : public testing::TestWithParam<GoCase> {};
+
+TEST_P(UciGo, Limits) {
+    const GoCase& c = GetParam();
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "ucinewgame\n" + positionCommand(c.fen, c.moves) + "\n"));
+    GoOutput output = runGo(engine, c.go);
+    rules::Board board = boardOf(c.fen, c.moves);
+    EXPECT_EQ(goFaults(output, board), "");
+    ASSERT_FALSE(output.bestmove.empty());
+    ASSERT_FALSE(output.infos.empty());
+    EXPECT_GE(output.milliseconds, c.earliestMs);
+    EXPECT_LE(output.milliseconds, c.latestMs);
+    if (c.lastDepth >= 0) {
+        EXPECT_EQ(output.infos.back().depth, c.lastDepth);
+    }
+    if (c.bestmove) {
+        EXPECT_EQ(output.bestmove, c.bestmove);
+    }
+    if (c.lastScore) {
+        EXPECT_EQ(output.infos.back().score, c.lastScore);
+    }
+    // Exactly one best move: nothing more comes before the next command's answer.
+    std::vector<std::string> after;
+    ASSERT_TRUE(sendAndSync(engine, "", &after));
+    EXPECT_TRUE(after.empty()) << after[0];
+    if (c.mostNodes > 0) {
+        long long nodes = lastSummaryNodes(engine.log());
+        EXPECT_GE(nodes, c.fewestNodes);
+        EXPECT_LE(nodes, c.mostNodes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciGo, testing::ValuesIn(GO_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Searches that wait for "stop", even once they have nothing left to search,
+// and answer "isready" meanwhile.
+
+struct WaitCase {
+    const char* name;
+    const char* fen;
+    const char* go;
+    const char* bestmove;  // or nullptr: any legal move
+};
+
+const WaitCase WAIT_CASES[] = {
+    {"InfiniteFromTheStart", "", "go infinite", nullptr},
+    {"GoWithoutLimitsIsInfinite", "", "go", nullptr},
+    // The mate is found at the first iteration and the deepening ends.
+    {"InfiniteWithTheMateFound", MATE_IN_ONE, "go infinite", "a1a8"},
+    {"InfiniteWithItsDepthDone", "", "go infinite depth 2", nullptr},
+    {"InfiniteWithNoMoveToSearch", fens::BLACK_MATED, "go infinite", "0000"},
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
+
+class UciWait : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(UciWait, StopEndsIt) {
+    const WaitCase& c = GetParam();
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, positionCommand(c.fen, "") + "\n"));
+    engine.send(std::string(c.go) + "\n");
+    GoOutput output;
+    double slowestReady = 0;
+    for (int i = 0; i < 8; i++) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        Clock::time_point asked = Clock::now();
+        engine.send("isready\n");
+        bool ready = false;
+        for (std::string line; !ready && engine.readLine(line, 2);) {
+            ASSERT_NE(line.rfind("bestmove", 0), 0u) << "a best move before the stop";
+            if (auto info = infoLine(line)) output.infos.push_back(*info);
+            else if (line == "readyok") ready = true;
+            else output.others.push_back(line);
+        }
+        ASSERT_TRUE(ready);
+        slowestReady = std::max(slowestReady, millisecondsSince(asked));
+    }
+    EXPECT_LE(slowestReady, READY_DURING_SEARCH_MS);
+    Clock::time_point stopped = Clock::now();
+    engine.send("stop\n");
+    GoOutput last = readGo(engine, stopped, 5);
+    EXPECT_LE(last.milliseconds, STOP_MS);
+    output.infos.insert(output.infos.end(), last.infos.begin(), last.infos.end());
+    output.others.insert(output.others.end(), last.others.begin(), last.others.end());
+    output.bestmove = last.bestmove;
+    EXPECT_EQ(goFaults(output, boardOf(c.fen, "")), "");
+    if (c.bestmove) {
+        EXPECT_EQ(output.bestmove, c.bestmove);
+    }
+    // The stop is taken once: a second one, with no search, is not answered.
+    std::vector<std::string> after;
+    ASSERT_TRUE(sendAndSync(engine, "stop\n", &after));
+    EXPECT_TRUE(after.empty()) << after[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciWait, testing::ValuesIn(WAIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A GUI that closes the engine's input ends an infinite search; the engine
+// still answers its go, then ends.
+TEST(UciWaitEnds, AtTheEndOfInput) {
+    SessionResult result = runSession("uci\nposition startpos\ngo infinite\n", 10);
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    EXPECT_NE(result.output.find("\nbestmove "), std::string::npos) << result.output;
+}
+
+// A depth-bound search is not cut by the input's end: a script gets its move.
+TEST(UciWaitEnds, NotForADepthAtTheEndOfInput) {
+    SessionResult result = runSession("uci\nposition startpos\ngo depth 5\n", 30);
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    EXPECT_NE(result.output.find("\ninfo depth 5 "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\nbestmove "), std::string::npos) << result.output;
+}
+
+// A GUI that forgot its "stop": the next position ends an infinite search,
+// which answers for the old position, and is then set whole, even when it
+// comes in more pieces than the reader's line holds.
+TEST(UciForgottenStop, NextPositionEndsAnInfiniteSearch) {
+    for (int plies : {2, 240}) {
+        SCOPED_TRACE(std::to_string(plies) + " plies");
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "position startpos moves e2e4\n"));
+        engine.send("go infinite\n");
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line, 10));
+        std::string moves = manyMoves(plies);
+        Clock::time_point sent = Clock::now();
+        engine.send(positionCommand("", moves) + "\n");
+        GoOutput first = readGo(engine, sent, 5);
+        EXPECT_LE(first.milliseconds, STOP_MS);
+        EXPECT_EQ(goFaults(first, boardOf("", "e2e4")), "");
+        GoOutput second = runGo(engine, "go depth 3");
+        EXPECT_EQ(goFaults(second, boardOf("", moves)), "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// "quit" during a search ends the process at once, with no best move.
+
+const char* const QUIT_DURING[] = {"go infinite", "go depth 15", "go wtime 600000 btime 600000"};
+
+TEST(UciQuit, DuringASearchEndsTheRunAtOnce) {
+    for (const char* go : QUIT_DURING) {
+        SCOPED_TRACE(go);
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        engine.send(std::string("position startpos moves d2d4\n") + go + "\n");
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line, 10));
+        ASSERT_TRUE(infoLine(line)) << line;
+        Clock::time_point quit = Clock::now();
+        engine.send("quit\n");
+        std::string rest;
+        while (engine.readLine(line, 5)) rest += line + "\n";
+        EXPECT_TRUE(engine.outputEnded());
+        EXPECT_LE(millisecondsSince(quit), QUIT_MS);
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+        EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Positions refused: an "info string" says why, and the position stays the
+// one before the command: a set-up position and a move, after which White
+// has one legal move, so the next search shows it.
+
+struct RefusalCase {
+    const char* name;
+    std::string command;
+    const char* reason;  // pattern of the info string
+};
+
+
+const std::string ONE_MOVE = fens::ONE_LEGAL_MOVE;
+const std::string BLACK_FIRST = "k7/8/8/8/8/8/1r6/K7 b - - 0 60";
+const std::string BEFORE_REFUSAL = "position fen " + BLACK_FIRST + " moves a8a7";
+
+const RefusalCase REFUSAL_CASES[] = {
+    {"BadFen", "position fen 8/8/8 w - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
+    {"FenWithoutKings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
+    {"FenWithBadSide", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
+    {"FenMissing", "position fen", R"(bad FEN \(.+\); position unchanged)"},
+    {"FenBadWithMoves", "position fen 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1 moves e1e2",
+     R"(bad FEN \(.+\); position unchanged)"},
+    {"NeitherStartposNorFen", "position e2e4", R"(position needs startpos or fen; position unchanged)"},
+    {"NothingToSet", "position", R"(position needs startpos or fen; position unchanged)"},
+    {"WordsInsteadOfMoves", "position startpos e2e4", R"(.*moves.*; position unchanged)"},
+    {"IllegalMove", "position startpos moves e2e4 e7e5 e1e3", R"(illegal move e1e3; position unchanged)"},
+    {"IllegalFirstMove", "position startpos moves e2e5", R"(illegal move e2e5; position unchanged)"},
+    {"MoveIntoCheck", "position fen " + ONE_MOVE + " moves a1a2", R"(illegal move a1a2; position unchanged)"},
+    // The game as it stands, grown by a legal move and then an illegal one.
+    {"IllegalMoveAfterTheGamesOwn", BEFORE_REFUSAL + " a1b2 a7a6 b2b9",
+     R"(illegal move b2b9; position unchanged)"},
+    {"IllegalMoveInAnotherGame", "position fen " + ONE_MOVE + " moves a1b2 a8b8 b2b2",
+     R"(illegal move b2b2; position unchanged)"},
+    {"LetterOnAMoveThatDoesNotPromote", "position fen " + ONE_MOVE + " moves a1b2q",
+     R"(illegal move a1b2q; position unchanged)"},
+    {"NotAMove", "position startpos moves e2e4 hello", R"(illegal move hello; position unchanged)"},
+    {"MoreMovesThanAGameHolds", "position startpos moves " + manyMoves(1004),
+     R"(more moves than a game holds; position unchanged)"},
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class UciRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(UciRefusal, Keeps) {
+    const RefusalCase& c = GetParam();
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, BEFORE_REFUSAL + "\n"));
+    std::vector<std::string> answers;
+    ASSERT_TRUE(sendAndSync(engine, c.command + "\n", &answers));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(std::regex_match(answers[0], std::regex("info string " + std::string(c.reason))))
+        << answers[0];
+    GoOutput output = runGo(engine, "go depth 2");
+    EXPECT_EQ(output.bestmove, "a1b2");
+    EXPECT_EQ(goFaults(output, boardOf(BLACK_FIRST, "a8a7")), "");
+    // The refusal stands in the log as what was sent.
+    EXPECT_NE(engine.log().find("sent> " + answers[0] + "\n\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciRefusal, testing::ValuesIn(REFUSAL_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The version-1 thinks that independent reckoning fixed line by line: a go
+// depth after the same moves searches the same nodes, every line alike. Each
+// case runs after another in the same process, with ucinewgame between: a
+// new game starts from the fresh engine's state.
+
+using referencethinks::ReferenceThink;
+using referencethinks::referenceThinks;
+
+// "depth score nodes move" of a reckoned line in UCI's terms.
+std::string reckonedLine(const std::string& line) {
+    std::vector<std::string> field = wordsOf(line);
+    int score = std::stoi(field[1]);
+    std::string scoreText = score >= 18000    ? "mate " + std::to_string((20000 - score + 1) / 2)
+                            : score <= -18000 ? "mate " + std::to_string(-((20000 + score) / 2))
+                                              : "cp " + field[1];
+    std::string move = field[3][0] == '*' ? field[3].substr(1) : field[3];
+    return field[0] + " " + scoreText + " " + field[2] + " " + move;
+}
+
+std::vector<std::string> lineSummaries(const GoOutput& output) {
+    std::vector<std::string> lines;
+    for (const InfoLine& info : output.infos)
+        lines.push_back(std::to_string(info.depth) + " " + info.score + " " +
+                        std::to_string(info.nodes) + " " + info.pv[0]);
+    return lines;
+}
+
+class UciReference : public testing::TestWithParam<ReferenceThink> {};
+
+TEST_P(UciReference, Nodes) {
+    const ReferenceThink& c = GetParam();
+    size_t index = &c - referenceThinks;
+    const ReferenceThink& before = referenceThinks[(index + 1) % std::size(referenceThinks)];
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, positionCommand("", before.moves) + "\n"));
+    ASSERT_FALSE(runGo(engine, "go depth 4").bestmove.empty());
+    ASSERT_TRUE(sendAndSync(engine, "ucinewgame\n" + positionCommand("", c.moves) + "\n"));
+    GoOutput output = runGo(engine, "go depth " + std::to_string(c.depth));
+    EXPECT_EQ(goFaults(output, boardOf("", c.moves)), "");
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(reckonedLine(line));
+    EXPECT_EQ(lineSummaries(output), expected);
+    EXPECT_EQ(output.bestmove, c.bestMove);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciReference, testing::ValuesIn(referenceThinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The log: version 1's kinds of entry, in a file the GUI may name.
+
+// Summary clock fields vary from run to run.
+std::string maskSummaries(const std::string& log) {
+    static const std::regex summary(R"(Eval: (-?\d+)  Nodes (\d+)  Time \d+  NPS \d+)");
+    return std::regex_replace(log, summary, "Eval: $1  Nodes $2  Time #  NPS #");
+}
+
+// Each move's entries in a version-1 log: "GotMove> " and the board picture.
+std::vector<std::string> moveEntries(const std::string& log) {
+    std::vector<std::string> entries;
+    for (size_t at = log.find("GotMove> "); at != std::string::npos;
+         at = log.find("GotMove> ", at + 1)) {
+        size_t next = log.find("\n> ", at);
+        entries.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+    }
+    return entries;
+}
+
+TEST(UciLog, KeepsVersionOnesEntriesInOrder) {
+    SessionResult reference = runSession("new\nforce\ne2e4\ne7e5\n");
+    std::vector<std::string> moves = moveEntries(reference.log);
+    ASSERT_EQ(moves.size(), 2u) << reference.log;
+
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "ucinewgame\nposition startpos moves e2e4\n"));
+    GoOutput output = runGo(engine, "go depth 2");
+    ASSERT_FALSE(output.bestmove.empty());
+    ASSERT_TRUE(sendAndSync(engine, "position startpos moves e2e4 e7e5\nstop\n"));
+    engine.send("quit\n");
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    const InfoLine& last = output.infos.back();
+    std::string expected =
+        "> uci\n\n> ucinewgame\n\n> position startpos moves e2e4\n\n" + moves[0] +
+        "> isready\n\n> go depth 2\n\nEval: " + last.score.substr(3) + "  Nodes " +
+        std::to_string(last.nodes) + "  Time #  NPS #\nsent> bestmove " + output.bestmove +
+        "\n\n> position startpos moves ... e7e5\n\n" + moves[1] +
+        "> stop\n\n> isready\n\n> quit\n\n";
+    EXPECT_EQ(maskSummaries(engine.log()), expected);
+}
+
+// Where the log goes: the file named by the option, or none; a log another
+// engine left in the folder stays as it was unless this one writes there.
+struct LogFileCase {
+    const char* name;
+    const char* options;     // lines after "uci"
+    const char* later;       // lines after the first "isready"
+    const char* file;        // where the log is, or "" for none
+    const char* firstLines;  // how it begins
+    const char* laterFile;   // where the log goes after `later`, or nullptr
+};
+
+const LogFileCase LOG_FILE_CASES[] = {
+    {"DefaultFile", "", "", "outlog.txt", "> uci\n\n> isready\n\n", nullptr},
+    {"NamedFile", "setoption name LogFile value second.log\n", "", "second.log",
+     "> uci\n\n> setoption name LogFile value second.log\n\n> isready\n\n", nullptr},
+    {"NameInAnyCase", "setoption name logfile value second.log\n", "", "second.log",
+     "> uci\n\n> setoption name logfile value second.log\n\n> isready\n\n", nullptr},
+    {"NameWithBlanks", "setoption name LogFile value my games.log\n", "", "my games.log",
+     "> uci\n\n> setoption name LogFile value my games.log\n\n> isready\n\n", nullptr},
+    {"EmptyValueKeepsNoLog", "setoption name LogFile value\n", "", "", "", nullptr},
+    {"EmptyMarkerKeepsNoLog", "setoption name LogFile value <empty>\n", "", "", "", nullptr},
+    {"UnknownOptionsLeaveTheDefault", "setoption name Hash value 16\n", "", "outlog.txt",
+     "> uci\n\n> setoption name Hash value 16\n\n> isready\n\n", nullptr},
+    {"LaterNameStartsAnotherLog", "", "setoption name LogFile value later.log\n", "outlog.txt",
+     "> uci\n\n> isready\n\n> setoption name LogFile value later.log\n\n", "later.log"},
+};
+
+void PrintTo(const LogFileCase& c, std::ostream* out) { *out << c.name; }
+
+std::string fileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class UciLogFile : public testing::TestWithParam<LogFileCase> {};
+
+TEST_P(UciLogFile, Follows) {
+    const LogFileCase& c = GetParam();
+    const std::string earlier = "> left by another engine\n\n";
+    EngineProcess engine(&earlier);
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, c.options));
+    ASSERT_TRUE(sendAndSync(engine, std::string(c.later) + "position startpos moves e2e4\n"));
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(engine.folder()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = {"outlog.txt"};
+    if (*c.file && std::string(c.file) != "outlog.txt") expected.push_back(c.file);
+    if (c.laterFile) expected.push_back(c.laterFile);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    std::string log = *c.file ? fileText(engine.folder() + "/" + c.file) : "";
+    EXPECT_EQ(log.rfind(c.firstLines, 0), 0u) << log;
+    if (std::string(c.file) != "outlog.txt") {
+        EXPECT_EQ(engine.log(), earlier);
+    }
+    if (c.laterFile) {
+        std::string later = fileText(engine.folder() + "/" + c.laterFile);
+        EXPECT_EQ(later.rfind("> position startpos moves e2e4\n\nGotMove> e2e4\n\n", 0), 0u)
+            << later;
+        EXPECT_EQ(log, c.firstLines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciLogFile, testing::ValuesIn(LOG_FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A GUI sends the whole game with every move: each command plays and logs
+// only what it adds, so the log grows with the game, not with its square,
+// and lines longer than the reader's pieces are read whole.
+TEST(UciLongGame, GrowsByItsNewMovesOnly) {
+    const int PLIES = 400;  // knights out and home: the start position again
+    std::vector<std::string> moves = wordsOf(manyMoves(PLIES));
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    std::string game;
+    for (int ply = 0; ply < PLIES; ply++) {
+        game += (ply ? " " : "") + moves[ply];
+        engine.send("position startpos moves " + game + "\n");
+    }
+    ASSERT_TRUE(sendAndSync(engine, ""));
+    GoOutput output = runGo(engine, "go depth 3");
+    EXPECT_EQ(goFaults(output, boardOf("", game)), "");
+    std::string log = engine.log();
+    std::vector<std::string> entries = moveEntries(log);
+    ASSERT_EQ(entries.size(), static_cast<size_t>(PLIES));
+    EXPECT_EQ(entries.back().substr(entries.back().find("\n\n") + 2, 25), " r  n  b  q  k  b  n  r \n");
+    EXPECT_NE(log.find("> position startpos moves ... f6g8\n\nGotMove> f6g8\n\n"),
+              std::string::npos);
+    // Each command leaves its shortened line, one move and one board picture.
+    EXPECT_LT(log.size(), PLIES * 300u);
+}
+
+// ---------------------------------------------------------------------------
+// A whole game between two engine processes at one second and a hundredth
+// a move, the test keeping both clocks on the wall clock as a GUI does: no
+// move may overstep them, and every move is legal.
+
+TEST(UciGame, TwoEnginesOnAFastClockNeverOverstepIt) {
+    const int PLY_CAP = 160;
+    const double INCREMENT_MS = 10;
+    EngineProcess engines[2];
+    for (EngineProcess& engine : engines) {
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "ucinewgame\n"));
+    }
+    double clock[2] = {1000, 1000};
+    rules::Board board = rules::startBoard();
+    std::string game;
+    for (int ply = 0; ply < PLY_CAP && !rules::legalMoves(board).empty(); ply++) {
+        int side = ply % 2;
+        EngineProcess& engine = engines[side];
+        ASSERT_TRUE(sendAndSync(engine, positionCommand("", game) + "\n"));
+        char go[96];
+        snprintf(go, sizeof go, "go wtime %d btime %d winc %d binc %d", static_cast<int>(clock[0]),
+                 static_cast<int>(clock[1]), static_cast<int>(INCREMENT_MS),
+                 static_cast<int>(INCREMENT_MS));
+        GoOutput output = runGo(engine, go, 5);
+        ASSERT_EQ(goFaults(output, board), "") << "after " << game;
+        clock[side] -= output.milliseconds;
+        ASSERT_GT(clock[side], 0) << "out of time after " << game;
+        clock[side] += INCREMENT_MS;
+        rules::Move move;
+        ASSERT_TRUE(strictMove(board, output.bestmove, move));
+        rules::makeMove(board, move);
+        game += (game.empty() ? "" : " ") + output.bestmove;
+    }
+    for (EngineProcess& engine : engines) {
+        engine.send("quit\n");
+        std::string rest;
+        EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    }
+}
+
+}  // namespace
