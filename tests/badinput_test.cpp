@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/fen.h"
 #include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -36,7 +37,6 @@
 #include "search/think.h"
 #include "search/transtable.h"
 #include "tools/freshengine.h"
-#include "tools/fen.h"
 
 namespace {
 
@@ -115,12 +115,18 @@ TEST(BadInput, MoveListNeverOverflows) {
     freshEngine();
     // 29 queens round the rim: 279 pseudo-legal moves, more than a list holds.
     // No game gets there, since a move never adds a man, but the list's bound
-    // must not rest on that.
-    const char* fen = "QQQQQQQk/Q6Q/Q6Q/Q3Q2Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ w - - 0 1";
+    // must not rest on that. Black's king stands attacked, which only an
+    // illegal black move leaves: set up with black to move, then white is
+    // given the move.
+    const char* fen = "QQQQQQQk/Q6Q/Q6Q/Q3Q2Q/Q6Q/Q6Q/Q6Q/KQQQQQQQ b - - 0 1";
     Position position;
-    ASSERT_TRUE(loadFen(position, fen));
+    resetGame(position);
+    FenCounters counters;
+    ASSERT_EQ(parseFen(position, counters, fen), nullptr);
+    position.sideToMove = WHITE;
     rules::Board board;
     ASSERT_TRUE(rules::fromFen(board, fen));
+    board.whiteToMove = true;
     std::set<std::string> real;
     for (const rules::Move& m : rules::legalMoves(board)) real.insert(rules::moveText(m));
     ASSERT_GT(real.size(), static_cast<size_t>(MAX_MOVES));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/attack.h"
+#include "board/fen.h"
 #include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -19,7 +20,8 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "board/keys.h"
-#include "tools/fen.h"
+
+#include "fen_fixtures.h"
 
 // A namespace of their own keeps these helpers apart from other test files'.
 namespace boardtests {
@@ -53,15 +55,15 @@ inline std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// The start position, or a FEN position; every incremental field comes from a
-// full scan of the board, and the tables are built.
+// The start position, or a FEN position, with the tables that making moves
+// needs built as for a new game.
 inline Position fromFen(const std::string& fen) {
     Position position;
-    if (fen.empty()) {
-        resetGame(position);
-        return position;
-    }
-    EXPECT_TRUE(loadFen(position, fen.c_str())) << fen;
+    resetGame(position);
+    if (fen.empty()) return position;
+    FenCounters counters;
+    if (const char* fault = parseFen(position, counters, fen.c_str()))
+        ADD_FAILURE() << fen << ": " << fault;
     return position;
 }
 

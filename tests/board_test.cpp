@@ -8,8 +8,6 @@ namespace {
 
 using namespace boardtests;
 
-const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
 TEST(StartPosition, FieldsBoardAndScore) {
     Position start = fromFen("");
     EXPECT_EQ(start.sideToMove, WHITE);
@@ -23,7 +21,7 @@ TEST(StartPosition, FieldsBoardAndScore) {
     EXPECT_EQ(start.gamePly, 0);
     // The board image against the same position read from text, and the
     // kept fields against a scan (the table's colour symmetry makes it 0).
-    EXPECT_TRUE(samePosition(start, fromFen(START_FEN)));
+    EXPECT_TRUE(samePosition(start, fromFen(fens::START)));
     EXPECT_TRUE(fieldsMatchScan(start));
     EXPECT_EQ(whiteViewScore(start), 0);
     EXPECT_EQ(evaluate(start), 0);
@@ -151,7 +149,9 @@ struct MakeCase {
     const char* name;
     const char* fen;  // empty: the start position
     const char* moves;
-    int side, ply, ep, castleLost, pcsq, whiteKing, blackKing, whiteMaterial, blackMaterial;
+    int side;
+    int ply;  // moves made from the FEN's position, which stands at ply 0
+    int ep, castleLost, pcsq, whiteKing, blackKing, whiteMaterial, blackMaterial;
     const char* squares;  // "e4=8 e2=0": bytes expected on squares
 };
 
@@ -172,7 +172,7 @@ const MakeCase makeCases[] = {
      25, 3312, 3312, "c1=13 d1=11 a1=0 b1=0 e1=0"},
     {"blackQueenSide", "", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8", WHITE, 10, 0, 15,
      0, 93, 23, 3312, 3312, "c8=21 d8=19 a8=0 b8=0 e8=0"},
-    {"castlingClearsEnPassant", "r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3 0 1", "e8g8", WHITE, 2, 0,
+    {"castlingClearsEnPassant", "r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3 0 1", "e8g8", WHITE, 1, 0,
      12, ANY, 95, 27, 1044, 1044, "g8=21 f8=19 h8=0"},
     // Promotion by the field of the move text, for both colours.
     {"promoteQueen", "7k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8", BLACK, 1, 0, 15, 952, 91, 28, 952, 0,
@@ -183,30 +183,30 @@ const MakeCase makeCases[] = {
      0, "e8=10"},
     {"promoteRook", "7k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8r", BLACK, 1, 0, 15, 522, 91, 28, 522, 0,
      "e8=11"},
-    {"blackPromoteQueen", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1q", WHITE, 2, 0, 15, -952, 91, 28,
+    {"blackPromoteQueen", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1q", WHITE, 1, 0, 15, -952, 91, 28,
      0, 952, "d1=20 d2=0"},
-    {"blackPromoteKnight", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1n", WHITE, 2, 0, 15, -328, 91, 28,
+    {"blackPromoteKnight", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1n", WHITE, 1, 0, 15, -328, 91, 28,
      0, 328, "d1=17"},
-    {"blackPromoteBishop", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1b", WHITE, 2, 0, 15, -330, 91, 28,
+    {"blackPromoteBishop", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1b", WHITE, 1, 0, 15, -330, 91, 28,
      0, 330, "d1=18"},
-    {"blackPromoteRook", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1r", WHITE, 2, 0, 15, -522, 91, 28, 0,
+    {"blackPromoteRook", "7k/8/8/8/8/8/3p4/K7 b - - 0 1", "d2d1r", WHITE, 1, 0, 15, -522, 91, 28, 0,
      522, "d1=19"},
     {"promoteCapturingOnCorner", "r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1", "b7a8r", BLACK, 1, 0, 15, 516,
      95, 25, 522, 0, "a8=11 b7=0"},
     // Rights lost by moves from and captures on the king's and rooks' squares.
     {"bishopTakesRookOnH8", "r3k2r/8/8/8/8/8/1B6/4K3 w kq - 0 1", "b2h8", BLACK, 1, 0, 11, -192,
      95, 25, 330, 522, "h8=10 b2=0"},
-    {"rookTakesRookOnA8", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8", BLACK, 1, 0, 5, ANY, 95,
+    {"rookTakesRookOnA8", fens::ROOKS_AT_HOME, "a1a8", BLACK, 1, 0, 5, ANY, 95,
      25, 1044, 522, "a8=11 a1=0"},
-    {"queenRookMoves", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a2", BLACK, 1, 0, 1, ANY, 95, 25,
+    {"queenRookMoves", fens::ROOKS_AT_HOME, "a1a2", BLACK, 1, 0, 1, ANY, 95, 25,
      1044, 1044, "a2=11"},
-    {"kingRookMoves", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", BLACK, 1, 0, 2, ANY, 95, 25,
+    {"kingRookMoves", fens::ROOKS_AT_HOME, "h1h5", BLACK, 1, 0, 2, ANY, 95, 25,
      1044, 1044, "h5=11"},
-    {"kingMoves", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", BLACK, 1, 0, 3, ANY, 96, 25, 1044,
+    {"kingMoves", fens::ROOKS_AT_HOME, "e1f1", BLACK, 1, 0, 3, ANY, 96, 25, 1044,
      1044, "f1=13 e1=0"},
-    {"blackRooksMove", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1 h8h7 b1a1 a8b8", WHITE, 4, 0,
+    {"blackRooksMove", fens::ROOKS_AT_HOME, "a1b1 h8h7 b1a1 a8b8", WHITE, 4, 0,
      13, ANY, 95, 25, 1044, 1044, "a1=11 b8=19 h7=19"},
-    {"blackKingMoves", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", WHITE, 2, 0, 12, ANY, 95, 34,
+    {"blackKingMoves", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", WHITE, 1, 0, 12, ANY, 95, 34,
      1044, 1044, "d7=21"},
 };
 
@@ -245,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeMove, ::testing::ValuesIn(makeCases),
 TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
     const struct { const char* fen; int depth; } starts[] = {
         {"", 3},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4},
-        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
-        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3},
-        {"4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1", 4},
+        {fens::PERFT_POSITION_2, 3},
+        {fens::PERFT_POSITION_3, 4},
+        {fens::PERFT_POSITION_4, 3},
+        {fens::PERFT_POSITION_5, 3},
+        {fens::ROOKS_AT_HOME, 3},
+        {fens::EN_PASSANT_C6, 4},
         // En passant that uncovers the mover's king along a diagonal through
         // the captured pawn's square only.
         {"6b1/8/8/3pP3/8/8/K7/7k w - d6 0 1", 2},
@@ -327,7 +327,7 @@ TEST(UnvalidatedMove, PositionStaysWorkable) {
         {"kingOntoItsOwnSquare", "", "e1e1"},
         {"wrongColour", "", "e7e5 d7d5"},
         {"ownPawnTakenEnPassant", "", "d2d4 e2d3"},
-        {"capturesTheKing", "4k3/p7/8/8/8/8/8/4QK2 w - - 0 1", "e1e8"},
+        {"capturesTheKing", "3k4/p7/8/8/8/8/8/4QK2 b - - 0 1", "d8e8 e1e8"},
         {"capturesOwnPiece", "", "d1d2"},
         {"whiteCastlesFromCFile", "4k3/8/8/8/8/8/8/2K5 w - - 0 1", "c1a1"},
         {"whiteCastlesFromFFile", "4k3/8/8/8/8/8/8/5K2 w - - 0 1", "f1h1"},

@@ -33,7 +33,7 @@ TEST_F(Keys, PositionKeys) {
     const struct { const char* fen; const char* moves; uint64_t key; } cases[] = {
         {"", "", 0x98638cc27b2f03eaull},
         {"", "e2e4", 0xf9b1870b9f096145ull},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", "", 0x10406a26bd57db2full},
+        {fens::PERFT_POSITION_2, "", 0x10406a26bd57db2full},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", "", 0xdba9c44036b69c5cull},
     };
     for (const auto& c : cases) EXPECT_EQ(positionKey(afterMoves(c.moves, c.fen)), c.key) << c.fen << c.moves;
@@ -64,13 +64,9 @@ TEST_F(Keys, SamePositionByDifferentPaths) {
 // For every move along the trees, the new key is the old one with the
 // changed squares' entries and the side key toggled.
 TEST_F(Keys, KeyChangesByTheSquaresAMoveChanges) {
-    const char* const fens[] = {
-        "",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "4k3/8/8/2pPp3/8/8/8/4K3 w - c6 0 1",
-    };
-    for (const char* fen : fens) {
+    const char* const starts[] = {"", fens::PERFT_POSITION_2, fens::PERFT_POSITION_4,
+                                  fens::EN_PASSANT_C6};
+    for (const char* fen : starts) {
         walkTree(fromFen(fen), 3, [&](const Position& parent, Move move, const Position& child, bool) {
             if (::testing::Test::HasFailure()) return;
             uint64_t key = positionKey(parent) ^ sideKey;

@@ -46,6 +46,7 @@ struct GenerationCase {
     const char* from;  // only this square's moves; empty: all
     std::string all;       // the full list
     std::string captures;  // the captures-only list
+    const char* before = "";  // moves made first, to reach a position no FEN may give
 };
 
 const GenerationCase generationCases[] = {
@@ -78,8 +79,9 @@ const GenerationCase generationCases[] = {
      "d4e5:200 d4f6:300 d4d5:200 d4d3:200 d4d2:200 d4d1:200 d4c5:200 d4b6:200 d4a7:200 d4e3:200 "
      "d4f2:200 d4g1:200",
      "d4f6:300"},
-    {"kingCaptureKey", "8/8/8/8/8/5k2/8/4N2K w - - 0 1", "e1", "e1d3:200 e1f3:5200 e1c2:200 e1g2:200",
-     "e1f3:5200"},
+    // Only an illegal move offers a king: black's walks into the knight.
+    {"kingCaptureKey", "8/8/8/8/8/4k3/8/4N2K b - - 0 1", "e1", "e1d3:200 e1f3:5200 e1c2:200 e1g2:200",
+     "e1f3:5200", "e3f3"},
     {"kingStepsThenCastling", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1",
      quiet("e1f1 e1d1 e1f2 e1e2 e1d2 e1c1 e1g1"), ""},
 };
@@ -91,7 +93,7 @@ class Generation : public ::testing::TestWithParam<GenerationCase> {};
 
 TEST_P(Generation, OrderAndKeys) {
     const GenerationCase& c = GetParam();
-    Position position = fromFen(c.fen);
+    Position position = afterMoves(c.before, c.fen);
     EXPECT_EQ(listed(position, 0, c.from), c.all);
     EXPECT_EQ(listed(position, 1, c.from), c.captures);
 }
@@ -115,7 +117,7 @@ TEST(GenerateMoves, CastlingConditions) {
         {"4k3/8/8/8/8/8/8/R2QK2R w KQ - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", "e1c1"},
         {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", "e1c1"},
-        {"4r2k/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // in check
+        {"4rk2/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // in check
         {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", "e1c1"},
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", ""},
@@ -126,7 +128,7 @@ TEST(GenerateMoves, CastlingConditions) {
         {"r3k2r/4P3/8/8/8/8/8/4K3 b kq - 0 1", ""},          // d8 and f8 attacked, no check
         {"r3k2r/8/8/8/8/8/8/4K3 b q - 0 1", "e8c8"},
         {"r3k2r/8/8/8/8/8/8/4K3 b k - 0 1", "e8g8"},
-        {"r3k2r/8/8/8/8/8/8/4K3 b KQ - 0 1", ""},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQ - 0 1", ""},
     };
     for (const auto& c : cases) {
         Position position = fromFen(c.fen);
@@ -178,10 +180,10 @@ bool attackedByScan(const Position& p, int target, int attacker) {
 TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
     const struct { const char* fen; int depth; } starts[] = {
         {"", 3},
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2},
-        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 3},
-        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 2},
-        {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 2},
+        {fens::PERFT_POSITION_2, 2},
+        {fens::PERFT_POSITION_3, 3},
+        {fens::PERFT_POSITION_4, 2},
+        {fens::PERFT_POSITION_5, 2},
     };
     for (const auto& s : starts) {
         walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
@@ -205,9 +207,12 @@ TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
 
 // A ring of promoted queens offers 280 pseudo-legal moves: the list takes the
 // first 256 in generation order and writes nothing past its end (the fields
-// that follow the moves would show it).
+// that follow the moves would show it). Black's king stands attacked, which
+// only an illegal black move leaves: set up with black to move, then white
+// is given the move.
 TEST(GenerateMoves, MoreMovesThanTheListHolds) {
-    Position ring = fromFen("QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQK w - - 0 1");
+    Position ring = fromFen("QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQK b - - 0 1");
+    ring.sideToMove = WHITE;
     // Steps as (file, rank) changes, in the engine's table order.
     const int queen[8][2] = {{1, 0}, {-1, 0}, {-1, -1}, {1, 1}, {0, 1}, {0, -1}, {-1, 1}, {1, -1}};
     const int king[8][2] = {{1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 1}, {0, 1}, {-1, 1}};
@@ -241,7 +246,16 @@ TEST(GenerateMoves, MoreMovesThanTheListHolds) {
 // The attack test on the squares around a king, through blockers and at
 // the edge of the board.
 TEST(SquareAttacked, Cases) {
-    const struct { const char* fen; const char* square; int attacker; bool attacked; } cases[] = {
+    // The black king walks next to the white one: each is in check from the
+    // other, as only an illegal move leaves them.
+    const char* const kingsApart = "8/8/8/8/8/3k4/8/4K3 b - - 0 1";
+    const struct {
+        const char* fen;
+        const char* square;
+        int attacker;
+        bool attacked;
+        const char* before = "";  // moves made first
+    } cases[] = {
         {"4k3/8/8/8/8/3n4/8/4K3 w - - 0 1", "e1", BLACK, true},
         {"4k3/8/8/8/8/8/2n5/4K3 w - - 0 1", "e1", BLACK, true},
         {"4k3/8/8/8/8/8/6n1/4K3 w - - 0 1", "e1", BLACK, true},
@@ -264,8 +278,8 @@ TEST(SquareAttacked, Cases) {
         {"4k3/8/8/8/7q/6P1/8/4K3 w - - 0 1", "e1", BLACK, false},
         {"4k3/8/8/8/7q/8/5p2/4K3 w - - 0 1", "e1", BLACK, true},  // the pawn itself attacks
         {"4k3/8/8/8/7q/8/5n2/4K3 w - - 0 1", "e1", BLACK, false},
-        {"8/8/8/8/8/8/4k3/4K3 w - - 0 1", "e1", BLACK, true},
-        {"8/8/8/8/8/8/4k3/4K3 w - - 0 1", "e2", WHITE, true},
+        {kingsApart, "e1", BLACK, true, "d3e2"},
+        {kingsApart, "e2", WHITE, true, "d3e2"},
         {"4k3/8/b7/8/8/8/8/4K3 w - - 0 1", "f1", BLACK, true},
         {"4k3/8/b7/8/2P5/8/8/4K3 w - - 0 1", "f1", BLACK, false},
         {"7k/2P5/8/8/8/8/8/K7 w - - 0 1", "b8", WHITE, true},
@@ -275,13 +289,14 @@ TEST(SquareAttacked, Cases) {
         {"8/8/1N6/8/8/8/8/K6k w - - 0 1", "a8", WHITE, true},
         // Rays end at the border instead of running on to the far edge.
         {"7k/8/b7/8/8/r7/8/K7 w - - 0 1", "h4", BLACK, false},
-        {"7k/8/8/8/7R/8/8/K7 w - - 0 1", "a3", WHITE, false},
+        {"6k1/8/8/8/7R/8/8/K7 w - - 0 1", "a3", WHITE, false},
         {"7k/8/8/8/8/8/8/r6K w - - 0 1", "h1", BLACK, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(squareAttacked(fromFen(c.fen), squareOf(c.square), c.attacker), c.attacked)
-            << c.fen << " " << c.square;
-    Position kings = fromFen("8/8/8/8/8/8/4k3/4K3 w - - 0 1");
+        EXPECT_EQ(squareAttacked(afterMoves(c.before, c.fen), squareOf(c.square), c.attacker),
+                  c.attacked)
+            << c.fen << " " << c.before << " " << c.square;
+    Position kings = afterMoves("d3e2", kingsApart);
     EXPECT_TRUE(kingInCheck(kings, WHITE));
     EXPECT_TRUE(kingInCheck(kings, BLACK));
     Position knight = fromFen("4k3/8/8/8/8/4n3/8/4K3 w - - 0 1");

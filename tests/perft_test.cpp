@@ -22,12 +22,11 @@ struct PerftCase {
     int64_t nodes;
 };
 
-const char* const POSITION_2 = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
-const char* const POSITION_3 = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";
-const char* const POSITION_4 = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
-// Position 4 with colours and ranks swapped: the same counts.
-const char* const POSITION_4_MIRRORED = "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1";
-const char* const POSITION_5 = "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8";
+using fens::PERFT_POSITION_2;
+using fens::PERFT_POSITION_3;
+using fens::PERFT_POSITION_4;
+using fens::PERFT_POSITION_4_MIRRORED;
+using fens::PERFT_POSITION_5;
 
 const PerftCase perftCases[] = {
     {"start1", "", "", 1, 20},
@@ -35,21 +34,21 @@ const PerftCase perftCases[] = {
     {"start3", "", "", 3, 8902},
     {"start4", "", "", 4, 197281},
     {"start5", "", "", 5, 4865609},
-    {"position2_1", POSITION_2, "", 1, 48},
-    {"position2_2", POSITION_2, "", 2, 2039},
-    {"position2_3", POSITION_2, "", 3, 97862},
-    {"position2_4", POSITION_2, "", 4, 4074224},  // published 4085603
-    {"position3_5", POSITION_3, "", 5, 674624},
-    {"position3_6", POSITION_3, "", 6, 11024419},  // published 11030083
-    {"position4_1", POSITION_4, "", 1, 6},
-    {"position4_2", POSITION_4, "", 2, 228},      // published 264
-    {"position4_3", POSITION_4, "", 3, 8087},     // published 9467
-    {"position4_4", POSITION_4, "", 4, 320802},   // published 422333
-    {"position4mirrored_4", POSITION_4_MIRRORED, "", 4, 320802},
-    {"position5_1", POSITION_5, "", 1, 41},       // published 44
-    {"position5_2", POSITION_5, "", 2, 1373},     // published 1486
-    {"position5_3", POSITION_5, "", 3, 54007},    // published 62379
-    {"position5_4", POSITION_5, "", 4, 1806790},  // published 2103487
+    {"position2_1", PERFT_POSITION_2, "", 1, 48},
+    {"position2_2", PERFT_POSITION_2, "", 2, 2039},
+    {"position2_3", PERFT_POSITION_2, "", 3, 97862},
+    {"position2_4", PERFT_POSITION_2, "", 4, 4074224},      // published 4085603
+    {"position3_5", PERFT_POSITION_3, "", 5, 674624},
+    {"position3_6", PERFT_POSITION_3, "", 6, 11024419},     // published 11030083
+    {"position4_1", PERFT_POSITION_4, "", 1, 6},
+    {"position4_2", PERFT_POSITION_4, "", 2, 228},          // published 264
+    {"position4_3", PERFT_POSITION_4, "", 3, 8087},         // published 9467
+    {"position4_4", PERFT_POSITION_4, "", 4, 320802},       // published 422333
+    {"position4mirrored_4", PERFT_POSITION_4_MIRRORED, "", 4, 320802},
+    {"position5_1", PERFT_POSITION_5, "", 1, 41},           // published 44
+    {"position5_2", PERFT_POSITION_5, "", 2, 1373},         // published 1486
+    {"position5_3", PERFT_POSITION_5, "", 3, 54007},        // published 62379
+    {"position5_4", PERFT_POSITION_5, "", 4, 1806790},      // published 2103487
     // Games played from the start position (figures computed independently
     // from the engine's rules).
     {"queensGambitAccepted", "", "d2d4 d7d5 c2c4 d5c4 g1f3 g8f6 e2e3 e7e6 f1c4 c7c5", 4, 1630354},

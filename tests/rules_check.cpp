@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fen_fixtures.h"
+
 namespace rules {
 
 namespace {
@@ -157,7 +159,7 @@ std::string squareText(int square) {
 
 Board startBoard() {
     Board board;
-    fromFen(board, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    fromFen(board, fens::START);
     return board;
 }
 

@@ -58,9 +58,20 @@ private:
     ThinkHooks saved_ = thinkHooks;
 };
 
+// A FEN's position as a game played from the start would stand there: its
+// ply counted from the move number. A think at ply 0 plays an opening move
+// instead of searching.
+inline Position gameFromFen(const std::string& fen) {
+    Position game = fromFen("");
+    FenCounters counters{0, 1};
+    if (const char* fault = parseFen(game, counters, fen.c_str())) ADD_FAILURE() << fen << ": " << fault;
+    game.gamePly = 2 * (counters.fullmoveNumber - 1) + (game.sideToMove == BLACK ? 1 : 0);
+    return game;
+}
+
 // A position from FEN or from moves played into the game (keys recorded).
 inline Position gameAfter(const std::string& moves, const std::string& fen = "") {
-    Position game = fromFen(fen);
+    Position game = fen.empty() ? fromFen("") : gameFromFen(fen);
     for (const std::string& text : words(moves)) EXPECT_TRUE(playMove(game, moveOf(text)));
     return game;
 }

@@ -12,11 +12,9 @@ using namespace searchtests;
 const int FULL_ALPHA = -30000;
 const int FULL_BETA = 30000;
 
-// Black to move and without a legal move, in check or not.
-const char* const BLACK_MATED = "7k/6Q1/6K1/8/8/8/8/8 b - - 0 60";
-const char* const BLACK_STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 60";
-// White's only legal move is Kxb2.
-const char* const ONE_LEGAL_MOVE = "k7/8/8/8/8/8/1r6/K7 w - - 0 60";
+using fens::BLACK_MATED;
+using fens::BLACK_STALEMATED;
+using fens::ONE_LEGAL_MOVE;
 
 class SearchNode : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_process.h"
+#include "fen_fixtures.h"
 #include "rules_check.h"
 
 namespace {
@@ -24,12 +25,12 @@ struct PerftCase {
 };
 
 const PerftCase refereeCases[] = {
-    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 197281},
-    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
-    {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
+    {fens::START, 4, 197281},
+    {fens::PERFT_POSITION_2, 3, 97862},
+    {fens::PERFT_POSITION_3, 5, 674624},
+    {fens::PERFT_POSITION_4, 3, 9467},
+    {fens::PERFT_POSITION_5, 3, 62379},
+    {fens::PERFT_POSITION_6, 3, 89890},
 };
 
 TEST(Referee, CountsTheKnownMoveTrees) {

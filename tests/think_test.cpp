@@ -101,8 +101,8 @@ TEST_F(Deepening, StopsByTheMateRuleAndReturnsNothingWithoutMoves) {
         {"fools mate", "", "f2f3 e7e5 g2g4", {"2 19999 d8h4"}, "d8h4", MATE_SCORE - 1, 0},
         {"knight check, bishop mate",
          "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "", {"2 19997 d5f6", "3 19997 d5f6", "4 19997 d5f6"}, "d5f6", MATE_SCORE - 3, 0},
-        {"mated", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 60", "", {}, "", -MATE_SCORE, 3},
-        {"stalemated", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 60", "", {}, "", 0, 189},
+        {"mated", fens::BLACK_MATED, "", {}, "", -MATE_SCORE, 3},
+        {"stalemated", fens::BLACK_STALEMATED, "", {}, "", 0, 189},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +141,7 @@ TEST_F(Deepening, IterationCutByTimeKeepsItsBestMoveAndTheOldScore) {
         freshSearchState();
         lastScore = 123;
         timeBudget = -2;
-        Position game = fromFen(c.fen);
+        Position game = gameFromFen(c.fen);
         ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH);
         EXPECT_EQ(outcome.lines, c.lines);
         EXPECT_EQ(moveText(outcome.move), c.move);
@@ -168,7 +168,7 @@ TEST_F(Deepening, IterationCutByTimeKeepsItsBestMoveAndTheOldScore) {
 // cut an iteration in at least one think.
 TEST_F(Deepening, ThinkCutByTheClockEndsOnItsLastUnmarkedLine) {
     Position game =
-        fromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10");
+        gameFromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10");
     const std::vector<std::string> unhurried = thinkCaught(game, 7).lines;
     int cutThinks = 0;
     for (int budget = 2000; budget <= 60000; budget = budget * 3 / 2) {

@@ -3,13 +3,13 @@
 #include <climits>
 #include <cstring>
 
+#include "board/fen.h"
 #include "board/game.h"
 #include "frontend/output.h"
 #include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
-#include "tools/fen.h"
 #include "tools/freshengine.h"
 
 // Every FEN carries a move number above 1 or black to move: a game without a
@@ -48,7 +48,9 @@ const BenchPosition benchPositions[] = {
     {"rook_and_pawns", nullptr, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 40"},
     {"king_and_pawn", nullptr, "8/8/8/4k3/8/8/4P3/4K3 w - - 0 50"},
     {"lucena", nullptr, "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 60"},
-    {"queen_mates_king", nullptr, "8/8/8/8/8/3k4/8/1Q2K3 w - - 0 70"},
+    // Black's king walked into the queen's check, as only an unvalidated move
+    // can.
+    {"queen_mates_king", "c3d3", "8/8/8/8/8/2k5/8/1Q2K3 b - - 0 69"},
     {"rook_endgame", nullptr, "8/5pk1/6p1/8/1r6/6P1/5PK1/R7 w - - 0 40"},
     {"promotion_race", nullptr, "8/2P5/8/8/8/7k/6p1/K7 b - - 0 60"},
     {"bishop_against_knight", nullptr, "8/3k4/2p1p3/1pPnP3/1P1B4/3K4/8/8 w - - 0 45"},
@@ -65,7 +67,6 @@ static void startFresh() {
 }
 
 static bool playMoves(Position& game, const char* moves) {
-    resetGame(game);
     for (const char* p = moves; *p;) {
         while (*p == ' ') p++;
         if (!*p) break;
@@ -78,9 +79,17 @@ static bool playMoves(Position& game, const char* moves) {
 
 bool setUpBenchPosition(Position& game, const BenchPosition& position) {
     startFresh();
-    if (!position.fen) return playMoves(game, position.moves);
-    if (!loadFen(game, position.fen)) return false;
-    // The move that reached the root would have recorded its key.
-    hashHistory[game.gamePly] = positionKey(game);
-    return true;
+    resetGame(game);
+    if (position.fen) {
+        FenCounters counters;
+        if (parseFen(game, counters, position.fen)) return false;
+        // The figures were taken with the ply counted from the full-move
+        // number, as if the game had been played from the start; the ply picks
+        // the key history's slots, so it stays counted that way.
+        game.gamePly = 2 * (counters.fullmoveNumber - 1) + (game.sideToMove == BLACK ? 1 : 0);
+        // The move that reached the root would have recorded its key; a FEN
+        // with moves after it had none recorded when the figures were taken.
+        if (!position.moves) hashHistory[game.gamePly] = positionKey(game);
+    }
+    return playMoves(game, position.moves ? position.moves : "");
 }

@@ -5,8 +5,8 @@
 
 struct BenchPosition {
     const char* name;
-    const char* moves;  // coordinate moves played from the start position
-    const char* fen;    // or, when not null, the position itself
+    const char* moves;  // coordinate moves played from the start position or the FEN
+    const char* fen;    // the position the moves start from; null: the start position
 };
 
 extern const BenchPosition benchPositions[];

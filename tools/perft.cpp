@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/attack.h"
+#include "board/fen.h"
 #include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -14,7 +15,6 @@
 #include "frontend/output.h"
 #include "board/keys.h"
 #include "search/search.h"
-#include "tools/fen.h"
 
 static int64_t perft(const Position& position, int depth) {
     if (depth == 0) return 1;
@@ -50,8 +50,13 @@ static int64_t divide(const Position& position, int depth) {
 }
 
 static bool setUp(Position& position, int argc, char** argv) {
-    if (argc >= 4 && !strcmp(argv[2], "--fen")) return loadFen(position, argv[3]);
     resetGame(position);
+    if (argc >= 4 && !strcmp(argv[2], "--fen")) {
+        FenCounters counters;
+        const char* fault = parseFen(position, counters, argv[3]);
+        if (fault) fprintf(stderr, "bad FEN: %s\n", fault);
+        return !fault;
+    }
     for (int i = 2; i < argc; i++) {
         Move move;
         if (!parseMove(argv[i], move) || !playMove(position, move)) {
