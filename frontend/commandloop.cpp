@@ -1,12 +1,12 @@
 #include "frontend/commandloop.h"
 
-#include <climits>
 #include <cstring>
 
 #include "board/game.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
+#include "frontend/words.h"
 #include "search/report.h"
 #include "search/think.h"
 
@@ -14,34 +14,6 @@ Position game;
 uint8_t engineSide = BLACK;
 int clockTime;
 int timeIncrement;
-
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The line's first word, leading white space skipped, cut to fit `word`.
-static void commandWord(const char* line, char* word, int size) {
-    while (isBlank(*line)) line++;
-    int length = 0;
-    while (*line && !isBlank(*line) && length < size - 1) word[length++] = *line++;
-    if (*line && !isBlank(*line)) length = 0;  // longer than any command: matches none
-    word[length] = '\0';
-}
-
-// Reads a decimal int at `*text` as scanf's %d would, white space first; a
-// figure beyond int saturates. Returns false when no number stands there.
-static bool readNumber(const char*& text, int& value) {
-    const char* p = text;
-    while (isBlank(*p)) p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (*p < '0' || *p > '9') return false;
-    long long figure = 0;
-    for (; *p >= '0' && *p <= '9'; p++)
-        if (figure <= INT_MAX) figure = figure * 10 + (*p - '0');
-    if (negative) figure = -figure;
-    value = figure > INT_MAX ? INT_MAX : figure < INT_MIN ? INT_MIN : static_cast<int>(figure);
-    text = p;
-    return true;
-}
 
 // Reads up to `count` numbers after the word that begins the line, stopping
 // at the first that fails; each one read goes to its target.
