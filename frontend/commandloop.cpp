@@ -7,6 +7,7 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/words.h"
+#include "frontend/xboard.h"
 #include "search/report.h"
 #include "search/think.h"
 
@@ -94,7 +95,7 @@ static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOn
 
 // The protocols a GUI can choose by its words, tried in order; version 1,
 // what the engine speaks to a GUI that chooses none, stays the last.
-static const Protocol* const protocols[] = {&versionOne};
+static const Protocol* const protocols[] = {&xboardTwo, &versionOne};
 
 static const Protocol* protocolChosenBy(const char* line, bool firstLine) {
     for (const Protocol* protocol : protocols)
