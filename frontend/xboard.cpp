@@ -202,11 +202,13 @@ static void setBoard(const char* fen) {
     writeBoardLog(game);
 }
 
-// A move of the opponent, or one to analyse; `text` is the move's word.
-static void takeMove(const char* text, const char* line) {
+// A move of the opponent, or one to analyse; `text` starts with the move's
+// word, `logged` is what the log records as the move received. A legal move
+// that a full game record refuses is refused to the GUI as well.
+static void takeMove(const char* text, const char* logged) {
     Move move = legalMoveFromText(game, text);
     if (move != 0) {
-        appendLog("GotMove> ", line);
+        appendLog("GotMove> ", logged);
         if (playIntoGame(game, move)) return;
     }
     char word[16];
@@ -226,15 +228,13 @@ static const char* skipBlanks(const char* text) {
     return text;
 }
 
-static const char* currentLine;  // the line whose command runs, for takeMove's log entry
-
 static void userMove(const char* args) {
     args = skipBlanks(args);
     if (!*args) {
         sendLine("Error (no move): usermove");
         return;
     }
-    takeMove(args, currentLine);
+    takeMove(args, args);
 }
 
 static void setLevel(const char* args) {
@@ -362,7 +362,6 @@ static bool isMoveWord(const char* word) {
 static void runLine(const char* line) {
     char word[LINE_BUFFER];
     const char* args = splitWord(line, word);
-    currentLine = line;
     if (const Command* command = commandNamed(word)) {
         command->run(args);
     } else if (isMoveWord(word)) {
