@@ -211,15 +211,10 @@ static void takeMove(const char* text, const char* logged) {
         appendLog("GotMove> ", logged);
         if (playIntoGame(game, move)) return;
     }
-    char word[16];
     int length = 0;
-    while (text[length] && !isBlank(text[length]) && length < 15) {
-        word[length] = text[length];
-        length++;
-    }
-    word[length] = '\0';
-    char reply[40];
-    snprintf(reply, sizeof reply, "Illegal move: %s", word);
+    while (text[length] && !isBlank(text[length])) length++;
+    char reply[LINE_BUFFER + 16];
+    snprintf(reply, sizeof reply, "Illegal move: %.*s", length, text);
     sendLine(reply);
 }
 
