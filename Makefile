@@ -1,29 +1,43 @@
 # The two everyday commands: `make run` and `make test`.
 BUILD ?= build
 PREFIX ?= /usr/local
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Every core, up to eight.
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); echo $$((n < 8 ? n : 8)))
+# Further CMake settings for the configure step, e.g. -DCMAKE_CXX_COMPILER=clang++.
+CMAKE_ARGS ?=
 
-.PHONY: all configure build engine run test install clean sanitize fuzz
+# Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all configure build engine run test install uninstall clean sanitize tsan fuzz
 
 all: build
 
+# Quiet unless something is wrong; an up-to-date build prints nothing either.
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >/dev/null
 
-# Everything: the engine, the tools and the tests.
+# Everything: the engine, the tools and, with GoogleTest, the tests.
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 # The engine alone, for playing and installing.
 engine: configure
-	cmake --build $(BUILD) -j $(JOBS) --target tenby
+	@cmake --build $(BUILD) -j $(JOBS) --target tenby
 
 # The engine's exit status is 1 in every case; that is a clean end here.
 run: engine
+	@[ ! -t 0 ] || echo "tenby: one command a line (new, e2e4, go, ...); quit, Ctrl-D or Ctrl-C leaves" >&2
 	@$(BUILD)/tenby; status=$$?; [ $$status -eq 1 ] || exit $$status
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The test targets need GoogleTest; configure notes in the cache whether it was found.
+need-gtest = grep -q '^TENBY_TESTS:INTERNAL=ON$$' $(1)/CMakeCache.txt || \
+  { echo "make $@: the tests need GoogleTest, which CMake did not find; install it with: apt-get install libgtest-dev" >&2; exit 1; }
+
+test: configure
+	@$(call need-gtest,$(BUILD))
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # with fewer self-play games. Every process, each engine that a test starts
@@ -37,23 +51,50 @@ SANITIZE_CXX ?= clang++
 SANITIZER_FLAGS = abort_on_error=1:print_stacktrace=1:log_path=$(abspath $(SANITIZE))/reports/report
 
 sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DTENBY_SANITIZE=ON >/dev/null
-	cmake --build $(SANITIZE) -j $(JOBS)
-	rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
+	@cmake -S . -B $(SANITIZE) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTENBY_SANITIZE=ON -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >/dev/null
+	@$(call need-gtest,$(SANITIZE))
+	@cmake --build $(SANITIZE) -j $(JOBS)
+	@rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
 	@cd $(SANITIZE) && ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
 	  TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-64} ctest --output-on-failure -j $(JOBS) \
 	  --repeat until-pass:3; status=$$?; \
 	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "sanitizer reports above"; exit 1; fi; \
 	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
 
+# The tests that run more than one thread under ThreadSanitizer: the protocol,
+# signal and self-play sessions, whose engines read their input on a thread of
+# their own, and the limit tests, which raise the stop from another thread.
+# Reports are filed and judged as in `make sanitize`.
+TSAN ?= build-tsan
+TSAN_CXX ?= clang++
+TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits)[./]
+TSAN_FLAGS = halt_on_error=1:log_path=$(abspath $(TSAN))/reports/report
+
+tsan:
+	@cmake -S . -B $(TSAN) -DCMAKE_CXX_COMPILER=$(TSAN_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTENBY_TSAN=ON -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >/dev/null
+	@$(call need-gtest,$(TSAN))
+	@cmake --build $(TSAN) -j $(JOBS)
+	@rm -rf $(TSAN)/reports && mkdir -m 1777 $(TSAN)/reports
+	@cd $(TSAN) && TSAN_OPTIONS=$(TSAN_FLAGS) TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-16} \
+	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' --repeat until-pass:3; status=$$?; \
+	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "ThreadSanitizer reports above"; exit 1; fi; \
+	[ $$status -eq 0 ] && echo "ThreadSanitizer: no report"; exit $$status
+
 # The command-loop fuzzer for FUZZ_SECONDS (a minute by default).
 FUZZ_SECONDS ?= 60
 fuzz:
-	fuzz/run $(FUZZ_SECONDS)
+	@fuzz/run $(FUZZ_SECONDS)
 
+# The engine, its manual page and the engine file through which GUIs find it.
+# The build folder keeps a note of the folders that install had to create, so
+# that uninstall takes away exactly what install put there.
 install: engine
-	install -D -m 755 $(BUILD)/tenby $(DESTDIR)$(PREFIX)/bin/tenby
+	@dist/install $(BUILD) "$(DESTDIR)$(PREFIX)"
+
+uninstall:
+	@dist/install --uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)

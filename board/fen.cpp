@@ -34,18 +34,19 @@ static int splitFields(const char* text, FenField fields[FEN_FIELDS + 1]) {
 }
 
 static bool fieldIs(const FenField& field, const char* word) {
-    return field.length == static_cast<int>(strlen(word)) && !strncmp(field.text, word, field.length);
+    int length = static_cast<int>(strlen(word));
+    return field.length == length && !strncmp(field.text, word, length);
 }
 
 // File and rank counted 1..8.
 static int squareAt(int file, int rank) { return 10 * (10 - rank) + file; }
 
 static int pieceByteOf(char c) {
-    static const char whiteLetters[] = "PNBRQK";
-    static const char blackLetters[] = "pnbrqk";
+    static const char whites[] = "PNBRQK";
+    static const char blacks[] = "pnbrqk";
     if (!c) return -1;
-    if (const char* hit = strchr(whiteLetters, c)) return WHITE + static_cast<int>(hit - whiteLetters);
-    if (const char* hit = strchr(blackLetters, c)) return BLACK + static_cast<int>(hit - blackLetters);
+    if (const char* hit = strchr(whites, c)) return WHITE + static_cast<int>(hit - whites);
+    if (const char* hit = strchr(blacks, c)) return BLACK + static_cast<int>(hit - blacks);
     return -1;
 }
 

@@ -54,7 +54,18 @@ Move legalMoveFromText(const Position& position, const char* text) {
         if (makeMoveWord(moveFrom(move), moveTo(move), 0) != wanted) continue;
         if (!leavesKingSafe(position, move)) return 0;
         if (!isPromotion(position, move)) return promotion < 0 ? move : 0;
-        return makeMoveWord(moveFrom(move), moveTo(move), promotion < 0 ? PROMOTE_QUEEN : promotion);
+        if (promotion < 0) promotion = PROMOTE_QUEEN;
+        return makeMoveWord(moveFrom(move), moveTo(move), promotion);
+    }
+    return 0;
+}
+
+Move legalMoveMatching(const Position& position, Move word) {
+    MoveList list;
+    generateMoves(list, position, 0);
+    for (int i = 0; i < list.count; i++) {
+        Move move = list.moves[i] & MOVE_BITS;
+        if (move == (word & MOVE_BITS)) return leavesKingSafe(position, move) ? move : 0;
     }
     return 0;
 }

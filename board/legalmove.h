@@ -11,6 +11,10 @@
 // ordering key, with the promotion field of the letter.
 Move legalMoveFromText(const Position& position, const char* text);
 
+// The generator's move with the same low 16 bits as `word` when it is legal
+// in `position`, without its ordering key; else 0.
+Move legalMoveMatching(const Position& position, Move word);
+
 // The number of legal moves, each promotion counted once a piece: 0 is mate
 // or stalemate.
 int legalMoveCount(const Position& position);

@@ -8,8 +8,8 @@ constexpr uint8_t NO_SIDE = 255;
 
 extern Position game;
 extern uint8_t engineSide;
-extern int clockTime;
-extern int timeIncrement;
+extern int clockTime;      // centiseconds, from "time" and "level"
+extern int timeIncrement;  // seconds, from "level"
 
 // One protocol's part of the run.
 struct Protocol {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -6,7 +8,8 @@
 
 int main() {
     // xboard interrupts its engine before each opponent move; that must not end the game.
-    signal(SIGINT, SIG_IGN);
+    // On a terminal the interrupt is the user's Ctrl-C, and ends the engine.
+    if (!isatty(STDIN_FILENO)) signal(SIGINT, SIG_IGN);
     initKeys();
     commandLoop(stdin);
     return 1;  // the engine's exit status is 1 in every case

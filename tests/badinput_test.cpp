@@ -2,15 +2,9 @@
 // games longer than the record, absurd clock figures, odd bytes and line
 // ends, and a log that cannot be written. The engine trusts every move; none
 // of this may lead it out of its tables or stop it answering.
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +25,7 @@
 #include "frontend/commandloop.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
+#include "engine_process.h"
 #include "rules_check.h"
 #include "board/keys.h"
 #include "search/search.h"
@@ -356,53 +351,16 @@ TEST(BadInput, LongLineOfDigitsSaturatesTheClock) {
 
 // --- A log that cannot be written, through the real binary ------------------
 
-struct Session {
-    std::string output;
-    int status = -2;  // exit status, or -1 for a death by signal
-};
-
-// Runs the engine in `folder` on the whole `input`; with `asNobody` it gives up
-// root first, so that a read-only folder really is read-only to it.
-Session runBinary(const std::string& binary, const std::string& folder, const std::string& input,
-              bool asNobody) {
-    signal(SIGPIPE, SIG_IGN);
-    Session run;
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return run;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        if (chdir(folder.c_str()) != 0) _exit(126);
-        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    if (write(in[1], input.data(), input.size()) < 0) run.status = -3;
-    close(in[1]);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        deadline - std::chrono::steady_clock::now())
-                                        .count());
-        pollfd p{out[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) <= 0) {
-            kill(pid, SIGKILL);
-            break;
-        }
-        char chunk[4096];
-        ssize_t n = read(out[0], chunk, sizeof chunk);
-        if (n <= 0) break;
-        run.output.append(chunk, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+// Runs `binary` in the prepared `folder` on the whole `input`; with
+// `asNobody` it gives up root first, so that a read-only folder really is
+// read-only to it.
+SessionResult runBinary(const std::string& binary, const std::string& folder,
+                        const std::string& input, bool asNobody) {
+    ProcessSetup setup;
+    setup.binary = binary;
+    setup.folder = folder;
+    setup.asNobody = asNobody;
+    return runSession(setup, input, 30);
 }
 
 // Thinking lines without their clock field, the one thing that varies.
@@ -430,15 +388,10 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
     const std::string session =
         "new\ntime 100000\nforce\ne2e4\ne7e5\nf1c4\nb8c6\nd1h5\ng8f6\ngo\n"
         "new\nforce\nf2f3\ne7e5\ng2g4\ngo\nquit\n";
-    std::string normal = scratchFolder();
-    ASSERT_FALSE(normal.empty());
-    Session reference = runBinary(TENBY_BINARY, normal, session, false);
+    SessionResult reference = runSession(session, 30);
     EXPECT_EQ(reference.status, 1);
     EXPECT_EQ(sentMoves(reference.output), (std::vector<std::string>{"h5f7", "d8h4"}));
-    std::ifstream log(normal + "/outlog.txt");
-    std::stringstream logText;
-    logText << log.rdbuf();
-    EXPECT_NE(logText.str().find("sent> move d8h4"), std::string::npos);
+    EXPECT_NE(reference.log.find("sent> move d8h4"), std::string::npos);
 
     // A read-only folder must be read-only to the engine, so a root run drops
     // to an unprivileged user, with a copy of the engine inside the folder in
@@ -465,7 +418,7 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
         ASSERT_FALSE(folder.empty());
         b.prepare(folder);
         std::string binary = b.readOnly ? folder + "/tenby" : TENBY_BINARY;
-        Session run = runBinary(binary, folder, session, b.readOnly && dropRoot);
+        SessionResult run = runBinary(binary, folder, session, b.readOnly && dropRoot);
         EXPECT_EQ(run.status, 1) << b.name;
         EXPECT_EQ(withoutTimes(run.output), withoutTimes(reference.output)) << b.name;
         struct stat info;
@@ -474,7 +427,6 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
         chmod(folder.c_str(), 0755);
         std::filesystem::remove_all(folder);
     }
-    std::filesystem::remove_all(normal);
 }
 
 }  // namespace

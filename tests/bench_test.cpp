@@ -1,9 +1,10 @@
 // The bench's signature: the node count of its depth-capped thinks, summed.
 // Any change in what the search does, ordering and pruning included, moves
 // it; a change meant to alter the search must update the figure on purpose.
-#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "engine_process.h"
 #include "search_fixtures.h"
 #include "tools/benchpositions.h"
 
@@ -36,16 +37,18 @@ TEST(Bench, ToolPrintsOnlyItsOwnLines) {
     const std::string tool =
         (std::filesystem::path(TENBY_BINARY).parent_path() / "tenby-bench").string();
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-bench is not built";
-    FILE* pipe = popen((tool + " 3").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    ProcessSetup setup;
+    setup.binary = tool;
+    setup.arguments = {"3"};
+    SessionResult run = runSession(setup, "", 60);
+    EXPECT_EQ(run.status, 0);
     std::vector<std::string> lines;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe)) lines.push_back(buffer);
-    EXPECT_EQ(pclose(pipe), 0);
-    ASSERT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT + 2));
+    std::istringstream output(run.output);
+    for (std::string line; std::getline(output, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT + 2)) << run.output;
     for (int i = 0; i < BENCH_POSITION_COUNT; i++)
         EXPECT_EQ(words(lines[i])[0], benchPositions[i].name);
-    EXPECT_EQ(lines[BENCH_POSITION_COUNT], "nodes " + std::to_string(benchNodes(3)) + "\n");
+    EXPECT_EQ(lines[BENCH_POSITION_COUNT], "nodes " + std::to_string(benchNodes(3)));
     EXPECT_EQ(words(lines.back())[0], "nps");
 }
 

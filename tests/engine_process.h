@@ -1,10 +1,13 @@
-// Runs the real engine binary as a GUI would: its standard input and output on
-// pipes, its working directory a fresh scratch folder of its own, every read
-// bounded by a wall-clock limit so that a stalled engine fails a test instead
-// of hanging it.
+// Runs the real engine binary as a GUI would (or another of the project's
+// programs, the tools among them): its standard input and output on pipes,
+// its working directory a fresh scratch folder of its own unless the test
+// prepares one, every read bounded by a wall-clock limit so that a stalled
+// process fails a test instead of hanging it. The one way every test starts
+// a process.
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -16,43 +19,34 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef TENBY_BINARY
 #error "TENBY_BINARY must name the engine binary"
 #endif
 
+// What to run and where; by default the engine, alone in a scratch folder.
+struct ProcessSetup {
+    std::string binary = TENBY_BINARY;
+    std::vector<std::string> arguments;
+    // A folder the test has prepared and removes itself; empty for a scratch
+    // folder that lives as long as the process object.
+    std::string folder;
+    // Give up root for the unprivileged user first, so that a folder's
+    // permissions hold for the process as they would for any player.
+    bool asNobody = false;
+    // Left in the scratch folder as a previous run's log.
+    const std::string* earlierLog = nullptr;
+};
+
 class EngineProcess {
 public:
-    // `earlierLog`, when given, is left in the folder as a previous run's log.
     explicit EngineProcess(const std::string* earlierLog = nullptr) {
-        signal(SIGPIPE, SIG_IGN);  // an engine that has quit must not kill the test
-        char pattern[] = "/tmp/tenby-session-XXXXXX";
-        if (mkdtemp(pattern)) folder_ = pattern;
-        if (!folder_.empty() && earlierLog)
-            std::ofstream(folder_ + "/outlog.txt", std::ios::binary) << *earlierLog;
-        int toEngine[2], fromEngine[2];
-        if (folder_.empty() || pipe2(toEngine, O_CLOEXEC) != 0) return;
-        if (pipe2(fromEngine, O_CLOEXEC) != 0) {
-            close(toEngine[0]);
-            close(toEngine[1]);
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            // dup2 clears close-on-exec on 0 and 1 only, so the engine inherits
-            // no pipe of any other engine the test runs beside it.
-            dup2(toEngine[0], 0);
-            dup2(fromEngine[1], 1);
-            if (chdir(folder_.c_str()) != 0) _exit(127);
-            execl(TENBY_BINARY, TENBY_BINARY, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(toEngine[0]);
-        close(fromEngine[1]);
-        input_ = toEngine[1];
-        output_ = fromEngine[0];
-        if (pid_ < 0) closeInput();
+        ProcessSetup setup;
+        setup.earlierLog = earlierLog;
+        start(setup);
     }
+    explicit EngineProcess(const ProcessSetup& setup) { start(setup); }
 
     ~EngineProcess() {
         closeInput();
@@ -61,7 +55,7 @@ public:
             waitpid(pid_, nullptr, 0);
         }
         if (output_ >= 0) close(output_);
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+        if (ownsFolder_) std::filesystem::remove_all(folder_);
     }
 
     EngineProcess(const EngineProcess&) = delete;
@@ -133,6 +127,51 @@ public:
     }
 
 private:
+    static constexpr uid_t NOBODY = 65534;
+
+    void start(const ProcessSetup& setup) {
+        signal(SIGPIPE, SIG_IGN);  // a process that has quit must not kill the test
+        folder_ = setup.folder;
+        if (folder_.empty()) {
+            char pattern[] = "/tmp/tenby-session-XXXXXX";
+            if (!mkdtemp(pattern)) return;
+            folder_ = pattern;
+            ownsFolder_ = true;
+            if (setup.earlierLog)
+                std::ofstream(folder_ + "/outlog.txt", std::ios::binary) << *setup.earlierLog;
+        }
+        // The argument vector is made before the fork: the child only execs.
+        std::vector<char*> argv{const_cast<char*>(setup.binary.c_str())};
+        for (const std::string& argument : setup.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        int toEngine[2], fromEngine[2];
+        if (pipe2(toEngine, O_CLOEXEC) != 0) return;
+        if (pipe2(fromEngine, O_CLOEXEC) != 0) {
+            close(toEngine[0]);
+            close(toEngine[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            // dup2 clears close-on-exec on 0 and 1 only, so the process inherits
+            // no pipe of any other process the test runs beside it.
+            dup2(toEngine[0], 0);
+            dup2(fromEngine[1], 1);
+            if (chdir(folder_.c_str()) != 0) _exit(126);
+            if (setup.asNobody &&
+                (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0))
+                _exit(126);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(toEngine[0]);
+        close(fromEngine[1]);
+        input_ = toEngine[1];
+        output_ = fromEngine[0];
+        if (pid_ < 0) closeInput();
+    }
+
     struct Deadline {
         explicit Deadline(double seconds)
             : end(std::chrono::steady_clock::now() +
@@ -163,6 +202,7 @@ private:
     }
 
     std::string folder_;
+    bool ownsFolder_ = false;
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
@@ -180,12 +220,17 @@ struct SessionResult {
 };
 
 // Feeds the whole input, then ends the input and collects everything.
-inline SessionResult runSession(const std::string& input, double seconds = 20) {
-    EngineProcess engine;
+inline SessionResult runSession(const ProcessSetup& setup, const std::string& input,
+                                double seconds = 20) {
+    EngineProcess engine(setup);
     SessionResult result{"", "", -1002};
     if (!engine.started()) return result;
     engine.send(input);
     result.status = engine.finish(result.output, seconds);
     result.log = engine.log();
     return result;
+}
+
+inline SessionResult runSession(const std::string& input, double seconds = 20) {
+    return runSession(ProcessSetup{}, input, seconds);
 }

@@ -80,8 +80,8 @@ const GenerationCase generationCases[] = {
      "d4f2:200 d4g1:200",
      "d4f6:300"},
     // Only an illegal move offers a king: black's walks into the knight.
-    {"kingCaptureKey", "8/8/8/8/8/4k3/8/4N2K b - - 0 1", "e1", "e1d3:200 e1f3:5200 e1c2:200 e1g2:200",
-     "e1f3:5200", "e3f3"},
+    {"kingCaptureKey", "8/8/8/8/8/4k3/8/4N2K b - - 0 1", "e1",
+     "e1d3:200 e1f3:5200 e1c2:200 e1g2:200", "e1f3:5200", "e3f3"},
     {"kingStepsThenCastling", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1",
      quiet("e1f1 e1d1 e1f2 e1e2 e1d2 e1c1 e1g1"), ""},
 };

@@ -1,8 +1,7 @@
 // Whole protocol sessions through the engine binary, as a GUI drives it:
-// what it prints, what it logs and how it exits. Positions are followed
-// in-process with the engine's own board code, so every move the engine
-// sends can be checked for legality and every board picture it logs can be
-// redrawn here and compared byte for byte.
+// what it prints, what it logs and how it exits. Every move the engine sends
+// is judged by the independent referee; every board picture it logs is
+// redrawn here with the engine's own board code and compared byte for byte.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,13 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "board/attack.h"
 #include "board/eval.h"
 #include "board/game.h"
 #include "board/makemove.h"
-#include "board/movegen.h"
 #include "tests/engine_process.h"
 #include "tests/reference_thinks.h"
+#include "tests/rules_check.h"
 
 namespace {
 
@@ -60,31 +58,30 @@ Position positionAfter(const std::vector<std::string>& moves) {
 
 Position positionAfter(const std::string& moves) { return positionAfter(words(moves)); }
 
-// The legal move of `position` with the text's two squares, or 0.
-Move legalMove(const Position& position, const std::string& text) {
-    if (!isMoveText(text) || text.size() != 4) return 0;
-    MoveList list;
-    generateMoves(list, position, 0);
-    for (int i = 0; i < list.count; i++) {
-        Move move = list.moves[i];
-        if (moveFrom(move) != squareOf(text[0], text[1]) || moveTo(move) != squareOf(text[2], text[3]))
-            continue;
-        Position child = position;
-        makeMove(child, move);
-        if (!kingInCheck(child, position.sideToMove)) return move;
-    }
-    return 0;
+// A GUI's move text as the referee reads it: the engine takes a fifth letter
+// n, b or r in either case for an under-promotion, anything else for a queen.
+std::string refereeText(const std::string& text) {
+    if (text.size() <= 4) return text;
+    char letter = static_cast<char>(tolower(static_cast<unsigned char>(text[4])));
+    bool underPromotion = letter == 'n' || letter == 'b' || letter == 'r';
+    return text.substr(0, 4) + (underPromotion ? std::string(1, letter) : "");
 }
 
-bool hasLegalMove(const Position& position) {
-    MoveList list;
-    generateMoves(list, position, 0);
-    for (int i = 0; i < list.count; i++) {
-        Position child = position;
-        makeMove(child, list.moves[i]);
-        if (!kingInCheck(child, position.sideToMove)) return true;
+// The referee's board after the moves.
+rules::Board refereeAfter(const std::vector<std::string>& moves) {
+    rules::Board board = rules::startBoard();
+    for (const std::string& text : moves) {
+        rules::Move move;
+        EXPECT_TRUE(rules::findMove(board, refereeText(text), move)) << text;
+        rules::makeMove(board, move);
     }
-    return false;
+    return board;
+}
+
+// Whether the referee finds the move the engine sent legal after `moves`.
+bool refereeAllows(const std::vector<std::string>& moves, const std::string& sent) {
+    rules::Move move;
+    return rules::findMove(refereeAfter(moves), sent, move);
 }
 
 // The board picture the log must hold for `position`: a rank a line, 24
@@ -276,14 +273,14 @@ struct OutputCase {
 
 const OutputCase OUTPUT_CASES[] = {
     {"BlackAnswersOnTheMoveLine", "new\ne2e4\n", ANSWER, "e2e4"},
-    {"GoAtTheStartPlaysAnOpeningMoveUnsearched", "new\ngo\n", OPENING, nullptr},
-    {"GoBeforeAnyNewFindsTheStartPosition", "go\n", OPENING, nullptr},
+    {"GoAtTheStartPlaysAnUnsearchedMove", "new\ngo\n", OPENING, nullptr},
+    {"GoBeforeNewFindsTheStartPosition", "go\n", OPENING, nullptr},
     {"ForceThenGoPlaysWhite", "new\nforce\ne2e4\ne7e5\ngo\n", ANSWER, "e2e4 e7e5"},
     {"ForceThenGoPlaysBlack", "new\nforce\ne2e4\ngo\n", ANSWER, "e2e4"},
     {"GoTwicePlaysBothSides", "new\ngo\ngo\n", OPENING + ANSWER, nullptr},
     {"ForceStopsTheEngineAnswering", "new\ne2e4\nforce\nd2d4\n", ANSWER, "e2e4"},
     {"WhiteStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\ne7e5\nwhite\n", "", nullptr},
-    {"WhiteThinksOnTheNextLineWhateverItHolds", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n",
+    {"WhiteThinksOnAnyNextLine", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n",
      ANSWER, "e2e4 e7e5"},
     {"WhiteAtTheStartThenAnEmptyLine", "new\nwhite\n\n", OPENING, nullptr},
     {"BlackStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\nblack\n", "", nullptr},
@@ -301,21 +298,25 @@ const OutputCase OUTPUT_CASES[] = {
     {"LeadingBlanksStillNameTheCommand", "new\nforce\ne2e4\n  go\n", ANSWER, "e2e4"},
     {"LeadingTabStillNamesTheCommand", "new\nforce\ne2e4\n\tgo\n", ANSWER, "e2e4"},
     {"LeadingBlanksMakeNoMove", "new\n e2e4\n", "", nullptr},
-    {"ALineWithLeadingBlanksLeavesTheGameUnmoved", "new\n e2e4\ngo\n", OPENING, nullptr},
+    {"LeadingBlanksLeaveTheGameUnmoved", "new\n e2e4\ngo\n", OPENING, nullptr},
     {"NotMovesLeaveTheGameUnmoved", "new\nE2e4\ne9e4\ne0e4\ni2i4\ne2\ngo\n", OPENING, nullptr},
     {"AMoveWithMoreWordsIsAMove", "new\ne2e4 and more words\n", ANSWER, "e2e4"},
     {"EndOfInputWithoutALineEnd", "new\ne2e4", ANSWER, "e2e4"},
     {"QuitEndsTheSession", "new\nquit\ne2e4\ngo\n", "", nullptr},
     {"QuitWithMoreWordsIsQuit", "new\nquit now\ne2e4\n", "", nullptr},
     {"UnknownQuitIsNoQuit", "new\nQuit\ne2e4\n", ANSWER, "e2e4"},
+    // "quit" is a line like any other: an engine on move moves first.
+    {"QuitOnMoveAtTheStartMovesFirst", "new\nwhite\nquit\ngo\n", OPENING, nullptr},
+    {"QuitOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER,
+     "e2e4"},
 };
 
 // Cases print as their names in test listings.
 void PrintTo(const OutputCase& session, std::ostream* out) { *out << session.name; }
 
-class OutputSession : public testing::TestWithParam<OutputCase> {};
+class Output : public testing::TestWithParam<OutputCase> {};
 
-TEST_P(OutputSession, PrintsTheExpectedMovesAndExitsWithOne) {
+TEST_P(Output, Moves) {
     const OutputCase& session = GetParam();
     SessionResult result = runSession(session.input);
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
@@ -327,13 +328,12 @@ TEST_P(OutputSession, PrintsTheExpectedMovesAndExitsWithOne) {
         ASSERT_FALSE(thinks.empty());
         size_t searched = thinks[0].lines.empty() ? 1 : 0;
         ASSERT_LT(searched, thinks.size());
-        Position position = positionAfter(session.movesBefore);
-        EXPECT_NE(legalMove(position, thinks[searched].move), 0)
+        EXPECT_TRUE(refereeAllows(words(session.movesBefore), thinks[searched].move))
             << thinks[searched].move << " is not legal after " << session.movesBefore;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, OutputSession, testing::ValuesIn(OUTPUT_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Output, testing::ValuesIn(OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -446,7 +446,7 @@ const LogCase LOG_CASES[] = {
     {"OpeningMoveWithTheStartUpSummary",
      {{"new\n"}, {"go\n", "", true}, {"quit\n"}},
      ""},
-    {"SecondGameOpeningShowsThePreviousThink",
+    {"SecondOpeningShowsThePreviousThink",
      {{"new\n"}, {"e2e4\n", "e2e4", true}, {"new\n"}, {"go\n", "", true}},
      ""},
     {"AGameAsWhite",
@@ -472,13 +472,19 @@ const LogCase LOG_CASES[] = {
       {"\t\n"}, {"black\n"}, {"force\n"}, {"e2e4 and more words\n", "e2e4"},
       {"e7e5\n", "+"}, {"g1f3", "+"}},
      ""},
+    {"QuitOnMoveMovesFirst",
+     {{"new\n"}, {"force\n"}, {"e2e4\n", "e2e4"}, {"black\n"}, {"quit\n", "e2e4", true}},
+     "go\n"},
+    {"QuitOnMoveAtTheStart",
+     {{"new\n"}, {"white\n"}, {"quit\n", "", true}},
+     "go\n"},
 };
 
 void PrintTo(const LogCase& session, std::ostream* out) { *out << session.name; }
 
-class LogSession : public testing::TestWithParam<LogCase> {};
+class Log : public testing::TestWithParam<LogCase> {};
 
-TEST_P(LogSession, LogsEveryEntryInOrder) {
+TEST_P(Log, Entries) {
     const LogCase& session = GetParam();
     std::vector<LogStep> steps = expandSteps(session.steps);
     std::string input;
@@ -489,7 +495,7 @@ TEST_P(LogSession, LogsEveryEntryInOrder) {
     EXPECT_EQ(maskClock(result.log), expectedLog(steps, thinks));
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, LogSession, testing::ValuesIn(LOG_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Log, testing::ValuesIn(LOG_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProtocolLog, KnightsBackHomeRedrawTheStartPosition) {
@@ -539,11 +545,11 @@ void PrintTo(const NoMoveCase& session, std::ostream* out) { *out << session.nam
 
 class NoLegalMove : public testing::TestWithParam<NoMoveCase> {};
 
-TEST_P(NoLegalMove, EveryLineThinksAndNoMoveIsSent) {
+TEST_P(NoLegalMove, NoMoveSent) {
     const NoMoveCase& session = GetParam();
     std::string input = "new\nforce\n";
     for (const std::string& move : words(session.moves)) input += move + "\n";
-    ASSERT_FALSE(hasLegalMove(positionAfter(session.moves)));
+    ASSERT_TRUE(rules::legalMoves(refereeAfter(words(session.moves))).empty());
     SessionResult result = runSession(input + session.side + "\n\nanything\n");
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
     EXPECT_EQ(result.output, "");
@@ -584,7 +590,7 @@ class OpponentPromotion : public testing::TestWithParam<PromotionCase> {};
 
 // 1.a4 b5 2.axb5 a6 3.bxa6 Bb7 4.axb7 Nc6 5.bxa8 takes the rook and promotes:
 // Black has lost bishop and rook, White gains the new piece.
-TEST_P(OpponentPromotion, TheLogShowsThePieceChosenAndItsMaterial) {
+TEST_P(OpponentPromotion, LoggedPiece) {
     const PromotionCase& promotion = GetParam();
     std::string moves = "a2a4\nb7b5\na4b5\na7a6\nb5a6\nc8b7\na6b7\nb8c6\nb7a8";
     SessionResult result = runSession("new\nforce\n" + moves + promotion.suffix + "\nblack\n\n");
@@ -601,7 +607,7 @@ TEST_P(OpponentPromotion, TheLogShowsThePieceChosenAndItsMaterial) {
     ASSERT_EQ(thinks.size(), 1u);
     std::vector<std::string> game = words(moves);
     game.back() += promotion.suffix;
-    EXPECT_NE(legalMove(positionAfter(game), thinks[0].move), 0) << thinks[0].move;
+    EXPECT_TRUE(refereeAllows(game, thinks[0].move)) << thinks[0].move;
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocol, OpponentPromotion, testing::ValuesIn(PROMOTION_CASES),
@@ -642,9 +648,9 @@ struct BudgetCase {
 const BudgetCase BUDGET_CASES[] = {
     {"NoTimeLineMeansNoBudget", "new\ne2e4\n", {0}},
     {"TimeGivesAThirtiethOfTheClock", "new\ntime 1500\ne2e4\n", {25}},
-    {"TimeWhileTheEngineIsToMoveCountsFromTheNextThink",
+    {"TimeOnMoveCountsFromTheNextThink",
      "new\nforce\ne2e4\nblack\ntime 1500\nd2d4\n", {0, 25}},
-    {"LevelsSecondFigureReplacesTheFirst", "new\nlevel 40 1500 0\ntime\ne2e4\n", {25}},
+    {"LevelsSecondFigureReplacesFirst", "new\nlevel 40 1500 0\ntime\ne2e4\n", {25}},
     {"LevelAloneSetsNoBudget", "new\nlevel 40 1500 0\ne2e4\n", {0}},
     {"LevelStopsReadingAtAColon", "new\nlevel 0 0 1\nlevel 40 0:30 0\ntime\ne2e4\n", {50}},
     {"LeadingBlanksHideTheFigure", "new\ntime 0\n time 1500\ne2e4\n", {0}},
@@ -653,7 +659,7 @@ const BudgetCase BUDGET_CASES[] = {
 
 void PrintTo(const BudgetCase& session, std::ostream* out) { *out << session.name; }
 
-class BudgetSession : public testing::TestWithParam<BudgetCase> {};
+class Budget : public testing::TestWithParam<BudgetCase> {};
 
 // The elapsed microseconds of every search summary in the log, in order.
 std::vector<long long> summaryTimes(const std::string& log) {
@@ -664,7 +670,7 @@ std::vector<long long> summaryTimes(const std::string& log) {
     return times;
 }
 
-TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
+TEST_P(Budget, Thinks) {
     const BudgetCase& session = GetParam();
     SessionResult result = runSession(session.input);
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
@@ -690,7 +696,7 @@ TEST_P(BudgetSession, ThinksForTheBudgetInForce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, BudgetSession, testing::ValuesIn(BUDGET_CASES),
+INSTANTIATE_TEST_SUITE_P(Protocol, Budget, testing::ValuesIn(BUDGET_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -722,9 +728,9 @@ const ReferenceThink REFERENCE_THINKS[] = {
 
 void PrintTo(const ReferenceThink& reference, std::ostream* out) { *out << reference.name; }
 
-class ReferenceSession : public testing::TestWithParam<ReferenceThink> {};
+class Reference : public testing::TestWithParam<ReferenceThink> {};
 
-TEST_P(ReferenceSession, PrintsTheReckonedLines) {
+TEST_P(Reference, Lines) {
     const ReferenceThink& reference = GetParam();
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -753,7 +759,7 @@ TEST_P(ReferenceSession, PrintsTheReckonedLines) {
         << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocol, ReferenceSession, testing::ValuesIn(REFERENCE_THINKS),
+INSTANTIATE_TEST_SUITE_P(Protocol, Reference, testing::ValuesIn(REFERENCE_THINKS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -769,15 +775,16 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
     black.send("new\n" + CLOCK);
     EngineProcess* mover = &white;
     EngineProcess* waiter = &black;
-    Position position = positionAfter("");
+    rules::Board board = rules::startBoard();
     std::string game;
     int plies = 0;
     for (;;) {
         Think think;
         ASSERT_TRUE(readThink(*mover, think)) << "after " << game;
-        Move move = legalMove(position, think.move);
-        ASSERT_NE(move, 0) << think.move << " is not legal after " << game;
-        makeMove(position, move);
+        rules::Move move;
+        ASSERT_TRUE(rules::findMove(board, think.move, move))
+            << think.move << " is not legal after " << game;
+        rules::makeMove(board, move);
         game += think.move + " ";
         plies++;
         if (plies == PLY_CAP) {
@@ -785,7 +792,7 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
             break;
         }
         waiter->send(CLOCK + think.move + "\n");
-        if (!hasLegalMove(position)) {
+        if (rules::legalMoves(board).empty()) {
             // Mated or stalemated: the engine thinks but has nothing to send.
             std::string rest;
             EXPECT_EQ(waiter->finish(rest), ENGINE_EXIT_STATUS);
@@ -802,7 +809,7 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
     for (EngineProcess* engine : {&white, &black}) {
         std::vector<std::string> pictures = picturesIn(engine->log());
         ASSERT_EQ(pictures.size(), static_cast<size_t>(plies)) << game;
-        EXPECT_EQ(pictures.back(), pictureOf(position)) << game;
+        EXPECT_EQ(pictures.back(), pictureOf(positionAfter(game))) << game;
     }
 }
 

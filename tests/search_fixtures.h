@@ -64,7 +64,8 @@ private:
 inline Position gameFromFen(const std::string& fen) {
     Position game = fromFen("");
     FenCounters counters{0, 1};
-    if (const char* fault = parseFen(game, counters, fen.c_str())) ADD_FAILURE() << fen << ": " << fault;
+    if (const char* fault = parseFen(game, counters, fen.c_str()))
+        ADD_FAILURE() << fen << ": " << fault;
     game.gamePly = 2 * (counters.fullmoveNumber - 1) + (game.sideToMove == BLACK ? 1 : 0);
     return game;
 }

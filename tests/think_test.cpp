@@ -48,7 +48,7 @@ class ReferenceThinks : public ::testing::TestWithParam<ReferenceThink> {};
 
 // A fresh engine, the moves played into a new game, one think with all the
 // time in the world.
-TEST_P(ReferenceThinks, EveryLineTheMoveAndTheSummary) {
+TEST_P(ReferenceThinks, LineByLine) {
     const ReferenceThink& c = GetParam();
     startUpKeys();
     LogFolder folder;
@@ -86,7 +86,7 @@ std::vector<std::string> unmarkedLines(const std::vector<std::string>& lines) {
 // prints nothing and returns 0; the mated one stops at once, the stalemated
 // one goes on to depth 15: 189 nodes are exactly the three king moves of each
 // iteration and of each internal deepening below it, 2 to 15.
-TEST_F(Deepening, StopsByTheMateRuleAndReturnsNothingWithoutMoves) {
+TEST_F(Deepening, StopsByMateRuleAndReturnsNothingWithoutMoves) {
     const struct {
         const char* name;
         const char* fen;
@@ -121,7 +121,7 @@ TEST_F(Deepening, StopsByTheMateRuleAndReturnsNothingWithoutMoves) {
 // A negative budget makes the first clock reading, after 10000 nodes, end
 // the search, and the driver stop after one iteration: fully repeatable cuts.
 // With seven queens and rooks a side every capture is met by a recapture.
-TEST_F(Deepening, IterationCutByTimeKeepsItsBestMoveAndTheOldScore) {
+TEST_F(Deepening, CutIterationKeepsItsBestMoveAndTheOldScore) {
     const struct {
         const char* name;
         const char* fen;
