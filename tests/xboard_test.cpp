@@ -316,7 +316,7 @@ const SessionCase SESSION_CASES[] = {
     {"OpponentsRookPromotion",
      {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1r\nst 0.2\ngo\n",
                   THINKING + MOVE}}},
-    {"OpponentsPromotionWithoutLetterQueens",
+    {"PromotionWithoutLetterQueens",
      {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1\nst 0.2\ngo\n",
                   THINKING + MOVE}}},
     {"PromotionToAKingRefused",
@@ -382,9 +382,9 @@ const SessionCase SESSION_CASES[] = {
 
 void PrintTo(const SessionCase& session, std::ostream* out) { *out << session.name; }
 
-class XboardSession : public testing::TestWithParam<SessionCase> {};
+class Session : public testing::TestWithParam<SessionCase> {};
 
-TEST_P(XboardSession, AnswersAsTheGuiExpects) {
+TEST_P(Session, Runs) {
     GuiSession session;
     ASSERT_TRUE(session.engine().started());
     int number = 0;
@@ -412,7 +412,7 @@ TEST_P(XboardSession, AnswersAsTheGuiExpects) {
     EXPECT_TRUE(session.refused().empty()) << "an illegal move got no answer: " << session.refused().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Xboard, XboardSession, testing::ValuesIn(SESSION_CASES),
+INSTANTIATE_TEST_SUITE_P(Xboard, Session, testing::ValuesIn(SESSION_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -502,9 +502,9 @@ bool readMove(EngineProcess& engine, std::string& move) {
     return false;
 }
 
-class XboardClock : public testing::TestWithParam<ClockCase> {};
+class Clock : public testing::TestWithParam<ClockCase> {};
 
-TEST_P(XboardClock, NeverRunsOutOfTime) {
+TEST_P(Clock, NeverOut) {
     const ClockCase& c = GetParam();
     GuiSession session;  // Black, on the clock
     EngineProcess opponent;  // White
@@ -539,7 +539,7 @@ TEST_P(XboardClock, NeverRunsOutOfTime) {
     RecordProperty("lowest_clock_ms", static_cast<int>(lowest * 1000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Xboard, XboardClock, testing::ValuesIn(CLOCK_CASES),
+INSTANTIATE_TEST_SUITE_P(Xboard, Clock, testing::ValuesIn(CLOCK_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
