@@ -336,7 +336,8 @@ const SessionCase SESSION_CASES[] = {
      {HANDSHAKE, LONG_THINK,
       {std::string("setboard ") + fens::PERFT_POSITION_2 + "\nping 2\n", THINKING + "pong 2\n", 1},
       {"ping 3\n", "pong 3\n"}, {"st 0.2\ngo\n", THINKING + MOVE}}},
-    {"QuitDuringAThink", {HANDSHAKE, LONG_THINK, {"quit\n", THINKING + "<end>\n", 1}}},
+    // ThreadSanitizer holds an exit with a thread still reading for a second.
+    {"QuitDuringAThink", {HANDSHAKE, LONG_THINK, {"quit\n", THINKING + "<end>\n", 3}}},
     {"EndOfInputDuringAThinkMovesNow", {HANDSHAKE, LONG_THINK, {"<close>", THINKING + MOVE + "<end>\n", 1}}},
     {"DepthLimit",
      {HANDSHAKE, {"new\nforce\ne2e4\nsd 3\ngo\n", "~2 -?\\d+\n~3 -?\\d+\n" + MOVE}}},
