@@ -75,7 +75,7 @@ sanitize:
 # Reports are filed and judged as in `make sanitize`.
 TSAN ?= build-tsan
 TSAN_CXX ?= clang++
-TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits|Uci[A-Za-z]*)[./]
+TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits|Uci[A-Za-z]*|Xboard[A-Za-z]*)[./]
 TSAN_FLAGS = halt_on_error=1:log_path=$(abspath $(TSAN))/reports/report
 
 tsan:

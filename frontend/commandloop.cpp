@@ -8,6 +8,7 @@
 #include "frontend/output.h"
 #include "frontend/uci.h"
 #include "frontend/words.h"
+#include "frontend/xboard.h"
 #include "search/report.h"
 #include "search/think.h"
 
@@ -95,7 +96,7 @@ static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOn
 
 // The protocols a GUI can choose by its words, tried in order; version 1,
 // what the engine speaks to a GUI that chooses none, stays the last.
-static const Protocol* const protocols[] = {&uciProtocol, &versionOne};
+static const Protocol* const protocols[] = {&uciProtocol, &xboardTwo, &versionOne};
 
 static const Protocol* protocolChosenBy(const char* line, bool firstLine) {
     for (const Protocol* protocol : protocols)
