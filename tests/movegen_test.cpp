@@ -178,14 +178,7 @@ bool attackedByScan(const Position& p, int target, int attacker) {
 // carries the queen field, and the attack test agrees with the scan above on
 // every square for both colours.
 TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
-    const struct { const char* fen; int depth; } starts[] = {
-        {"", 3},
-        {fens::PERFT_POSITION_2, 2},
-        {fens::PERFT_POSITION_3, 3},
-        {fens::PERFT_POSITION_4, 2},
-        {fens::PERFT_POSITION_5, 2},
-    };
-    for (const auto& s : starts) {
+    for (const auto& s : fens::TREE_STARTS) {
         walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
             if (!legal || ::testing::Test::HasFailure()) return;
             std::vector<Move> all = generated(p), captures = generated(p, 1), expected;
