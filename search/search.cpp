@@ -33,8 +33,9 @@ static bool timeIsUp() {
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
 // Piece-square gain of each move for the mover, plus the hint bonus, added
-// into the ordering key with wrapping 32-bit arithmetic. The keys are kept
-// beside the list for the selection scans.
+// into the ordering key with wrapping 32-bit arithmetic. Beside the list go
+// the selection keys: the ordering key above the inverted list index, so the
+// largest is the highest key and, among equal keys, the earliest move.
 static void orderMoves(MoveList& list, const Position& position, int hint, int* keys) {
     const bool white = position.sideToMove == WHITE;
     for (int i = 0; i < list.count; i++) {
@@ -45,21 +46,18 @@ static void orderMoves(MoveList& list, const Position& position, int hint, int* 
         m = white ? m + term : m - term;
         if ((m & 0xFFFF) == (static_cast<uint32_t>(hint) & 0xFFFF)) m += HINT_BONUS;
         list.moves[i] = static_cast<Move>(m);
-        keys[i] = moveKey(list.moves[i]);
+        keys[i] = (moveKey(list.moves[i]) << 8) | (MAX_MOVES - 1 - i);
     }
 }
 
 // Takes the untried move with the highest key, earliest on ties; 0 when none
-// is left. A tried move's key becomes -1.
+// is left. A tried move's selection key becomes -1. The maximum is found
+// without a branch per entry.
 static Move selectMove(const MoveList& list, int* keys) {
-    int chosen = -1, bestKey = -1;
-    for (int i = 0; i < list.count; i++) {
-        if (keys[i] > bestKey) {
-            bestKey = keys[i];
-            chosen = i;
-        }
-    }
-    if (chosen < 0) return 0;
+    int best = -1;
+    for (int i = 0; i < list.count; i++) best = keys[i] > best ? keys[i] : best;
+    if (best < 0) return 0;
+    int chosen = MAX_MOVES - 1 - (best & (MAX_MOVES - 1));
     keys[chosen] = -1;
     return list.moves[chosen];
 }
