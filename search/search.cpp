@@ -70,6 +70,8 @@ static int pieceMaterialOf(const Position& position, int side) {
 struct NodeFacts {
     bool inCheck;           // the side to move's king stands attacked
     bool otherKingSafe;     // the other king does not: reached by a legal or a null move
+    uint64_t key;           // the position's key; kept only where the node has more than
+                            // one ply to go, the only nodes that key their children
 };
 
 static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
@@ -82,7 +84,7 @@ static int nullMoveScore(Position& position, int beta, int depth, int ply, int& 
                          NodeFacts facts) {
     position.sideToMove ^= COLOUR_SWAP;
     NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
-                           true};
+                           true, facts.key ^ sideKey};
     int r = searchNode(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
                        nullFacts);
     position.sideToMove ^= COLOUR_SWAP;
@@ -107,19 +109,18 @@ static int scoreFromHistory(const Position& child, uint64_t key, int depth, int 
 }
 
 // The score of one legal child from the node's point of view, by repetition,
-// the table or its own search; TIMEOUT_SCORE when time ran out below.
-static int scoreChild(const Position& position, Position& child, Move m, int alpha, int beta,
-                      int depth, int ply, NodeFacts facts) {
+// the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
+// is the child's key when depth > 1.
+static int scoreChild(const Position& position, Position& child, Move m, uint64_t key, int alpha,
+                      int beta, int depth, int ply, NodeFacts facts) {
     int slot = 0;
-    uint64_t key = 0;
     if (depth > 1) {
-        key = positionKey(child);
         int known = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
         if (known != NO_SCORE) return known;
     }
     NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
                                                 : kingInCheck(child, child.sideToMove),
-                            true};
+                            true, key};
     int childDepth = facts.inCheck ? depth : depth - 1;
     int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
@@ -168,11 +169,12 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
 
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
+        uint64_t childKey = depth > 1 ? keyAfterMove(facts.key, position, m) : 0;
         child = position;
         makeMove(child, m);
         nodeCount++;
         if (moveLeavesKingAttacked(position, child, m, facts.inCheck)) continue;
-        int score = scoreChild(position, child, m, alpha, beta, depth, ply, facts);
+        int score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
             if (ply == 0) printThinkingLine(depth, score, m, true);
@@ -190,6 +192,6 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
 
 int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
            int nullAllowed) {
-    NodeFacts facts = {kingInCheck(position, position.sideToMove), false};
+    NodeFacts facts = {kingInCheck(position, position.sideToMove), false, positionKey(position)};
     return searchNode(position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
 }
