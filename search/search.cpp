@@ -169,7 +169,12 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
 
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
-        uint64_t childKey = depth > 1 ? keyAfterMove(facts.key, position, m) : 0;
+        // The child's table entry is on its way from memory while the move is made.
+        uint64_t childKey = 0;
+        if (depth > 1) {
+            childKey = keyAfterMove(facts.key, position, m);
+            prefetchEntry(childKey);
+        }
         child = position;
         makeMove(child, m);
         nodeCount++;

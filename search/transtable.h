@@ -28,5 +28,11 @@ struct ProbeResult {
     int move;      // the entry's move as a signed 16-bit number; 0 without a match
 };
 
+// Asks for the entry of `key` to be brought into the cache ahead of its probe.
+// Forced inline: as a plain inline call the compiler may drop the hint.
+[[gnu::always_inline]] inline void prefetchEntry(uint64_t key) {
+    __builtin_prefetch(&transTable[key % TT_ENTRIES]);
+}
+
 ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta);
 void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta);
