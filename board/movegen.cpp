@@ -2,108 +2,210 @@
 
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/attack.h"
 
-static void append(MoveList& list, int from, int to, int key) {
-    if (list.count >= MAX_MOVES) return;
-    list.moves[list.count++] = from + (to << 7) + (PROMOTE_QUEEN << 14) + (key << 16);
-}
+// The generator is compiled once for each side and mode, so neither the
+// colour nor the mode is tested per move. Moves are written branch-free: each
+// candidate word is stored at the end of the list and the end advances only
+// when the move is kept.
 
-static int captureKey(int pieceByte) { return QUIET_KEY + pieceValue[pieceByte & 7]; }
+constexpr Move PROMOTION_FIELD = PROMOTE_QUEEN << 14;
+constexpr Move QUIET_WORD = QUIET_KEY << 16;
 
-// A knight's or king's step to `to`.
-static void addStep(MoveList& list, int from, int to, int enemy) {
-    int target = list.sourcePosition->board[to];
-    if (target & enemy)
-        append(list, from, to, captureKey(target));
-    else if (target == EMPTY && !list.capturesOnly)
-        append(list, from, to, QUIET_KEY);
-}
+// The most moves one piece can have (a queen's 27, a king's 8 and two
+// castlings); below this much room left, a piece goes through a scratch list.
+constexpr int PIECE_MOVES_MAX = 32;
 
-static void addSlides(MoveList& list, int from, const int* steps, int stepCount, int enemy) {
-    const uint8_t* board = list.sourcePosition->board;
-    for (int i = 0; i < stepCount; i++) {
-        int to = from + steps[i];
-        for (; board[to] == EMPTY; to += steps[i])
-            if (!list.capturesOnly) append(list, from, to, QUIET_KEY);
-        if (board[to] & enemy) append(list, from, to, captureKey(board[to]));
-    }
-}
+// The key part of the word for a step or slide of a mover that lands on a
+// square holding `byte`: capture or quiet key, or 0 when the square takes no
+// move (own piece, border, and in captures-only mode an empty square).
+struct TargetWords {
+    Move word[2][2][256];  // [mover is black][captures only][byte]
+};
 
-static void addPawnMoves(MoveList& list, int from, int side, int enemy) {
-    const Position& position = *list.sourcePosition;
-    const int* steps = side == WHITE ? pawnSteps : pawnSteps + 4;
-    int push = from + steps[0];
-    if (position.board[push] == EMPTY) {
-        if (initialBoard[from] == enemy) {
-            append(list, from, push, PROMOTION_PUSH_KEY);
-        } else if (!list.capturesOnly) {
-            append(list, from, push, QUIET_KEY);
-            int twoSquares = from + steps[1];
-            if (initialBoard[from] == side && position.board[twoSquares] == EMPTY)
-                append(list, from, twoSquares, QUIET_KEY);
+static TargetWords buildTargetWords() {
+    TargetWords targets{};
+    for (int black = 0; black < 2; black++) {
+        const int enemy = black ? WHITE : BLACK;
+        for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+            for (int byte = 0; byte < 256; byte++) {
+                int key = 0;
+                if (byte & enemy)
+                    key = QUIET_KEY + pieceValue[byte & 7];
+                else if (byte == EMPTY && !capturesOnly)
+                    key = QUIET_KEY;
+                targets.word[black][capturesOnly][byte] = key << 16;
+            }
         }
     }
-    for (int i = 2; i < 4; i++) {
-        int to = from + steps[i];
-        if (to == position.epSquare || (position.board[to] & enemy))
-            append(list, from, to, captureKey(position.board[to]));
+    return targets;
+}
+
+static const TargetWords targetWords = buildTargetWords();
+
+template <int SIDE, bool CAPTURES>
+static const Move* targetsFor() {
+    return targetWords.word[SIDE == BLACK][CAPTURES];
+}
+
+// Capture words whatever the mode, for the square that ends a slide.
+template <int SIDE>
+static const Move* capturesFor() {
+    return targetWords.word[SIDE == BLACK][1];
+}
+
+static Move moveBase(int from) { return from + PROMOTION_FIELD; }
+
+// Knight and king steps.
+template <int SIDE, bool CAPTURES>
+static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&steps)[8]) {
+    const Move* targets = targetsFor<SIDE, CAPTURES>();
+    const Move base = moveBase(from);
+    for (int step : steps) {
+        const int to = from + step;
+        const Move key = targets[board[to]];
+        if (CAPTURES) {
+            if (key != 0) *out++ = base + (to << 7) + key;
+        } else {
+            *out = base + (to << 7) + key;
+            out += key != 0;
+        }
     }
+    return out;
+}
+
+// One slider's directions, each walked nearest square first; the square that
+// ends a direction is taken only when it holds an enemy piece.
+template <int SIDE, bool CAPTURES>
+static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
+                       int stepCount) {
+    const Move* captures = capturesFor<SIDE>();
+    const Move base = moveBase(from);
+    for (int i = 0; i < stepCount; i++) {
+        const int step = steps[i];
+        int to = from + step;
+        for (; board[to] == EMPTY; to += step)
+            if (!CAPTURES) *out++ = base + (to << 7) + QUIET_WORD;
+        const Move key = captures[board[to]];
+        if (CAPTURES) {
+            if (key != 0) *out++ = base + (to << 7) + key;
+        } else {
+            *out = base + (to << 7) + key;
+            out += key != 0;
+        }
+    }
+    return out;
+}
+
+template <int SIDE, bool CAPTURES>
+static Move* addPawnMoves(Move* out, const Position& position, int from) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
+    constexpr int FIRST_DIAGONAL = SIDE == WHITE ? -9 : 9;
+    constexpr int SECOND_DIAGONAL = SIDE == WHITE ? -11 : 11;
+    const uint8_t* board = position.board;
+    const Move base = moveBase(from);
+    const int push = from + FORWARD;
+    if (board[push] == EMPTY) {
+        if (initialBoard[from] == ENEMY) {
+            *out++ = base + (push << 7) + (PROMOTION_PUSH_KEY << 16);
+        } else if (!CAPTURES) {
+            *out++ = base + (push << 7) + QUIET_WORD;
+            const int twoSquares = push + FORWARD;
+            *out = base + (twoSquares << 7) + QUIET_WORD;
+            out += initialBoard[from] == SIDE && board[twoSquares] == EMPTY;
+        }
+    }
+    // A diagonal is taken onto an enemy piece or the en-passant square; its
+    // key is that of capturing what stands there (an empty square: a pawn).
+    for (int diagonal : {FIRST_DIAGONAL, SECOND_DIAGONAL}) {
+        const int to = from + diagonal;
+        const int target = board[to];
+        if ((target & ENEMY) || to == position.epSquare)
+            *out++ = base + (to << 7) + ((QUIET_KEY + pieceValue[target & 7]) << 16);
+    }
+    return out;
 }
 
 // Castling from the king's square: never out of check, never across an
 // attacked square; the landing square is left to the legality test.
-static void addCastling(MoveList& list, int king, int side, int enemy) {
-    const Position& position = *list.sourcePosition;
-    const int queenSideBit = side == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
-    const int kingSideBit = side == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE;
-    const bool rightsLeft = (position.castleLost & (queenSideBit | kingSideBit)) !=
-                            (queenSideBit | kingSideBit);
-    if (list.capturesOnly || !rightsLeft || kingInCheck(position, side)) return;
+template <int SIDE>
+static Move* addCastling(Move* out, const Position& position, int king) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    constexpr int QUEEN_SIDE = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
+    constexpr int KING_SIDE = SIDE == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE;
+    if ((position.castleLost & (QUEEN_SIDE | KING_SIDE)) == (QUEEN_SIDE | KING_SIDE)) return out;
+    if (kingInCheck(position, SIDE)) return out;
     const uint8_t* board = position.board;
-    if (!(position.castleLost & queenSideBit) && board[king - 1] == EMPTY &&
-        !squareAttacked(position, king - 1, enemy) && board[king - 2] == EMPTY &&
+    const Move base = moveBase(king);
+    if (!(position.castleLost & QUEEN_SIDE) && board[king - 1] == EMPTY &&
+        !squareAttacked(position, king - 1, ENEMY) && board[king - 2] == EMPTY &&
         board[king - 3] == EMPTY)
-        append(list, king, king - 2, QUIET_KEY);
-    if (!(position.castleLost & kingSideBit) && board[king + 1] == EMPTY &&
-        !squareAttacked(position, king + 1, enemy) && board[king + 2] == EMPTY)
-        append(list, king, king + 2, QUIET_KEY);
+        *out++ = base + ((king - 2) << 7) + QUIET_WORD;
+    if (!(position.castleLost & KING_SIDE) && board[king + 1] == EMPTY &&
+        !squareAttacked(position, king + 1, ENEMY) && board[king + 2] == EMPTY)
+        *out++ = base + ((king + 2) << 7) + QUIET_WORD;
+    return out;
 }
 
-static void addPieceMoves(MoveList& list, int from, int kind, int side, int enemy) {
-    switch (kind) {
-    case PAWN: addPawnMoves(list, from, side, enemy); break;
-    case KNIGHT:
-        for (int step : knightSteps) addStep(list, from, from + step, enemy);
-        break;
-    case BISHOP: addSlides(list, from, bishopSteps, 4, enemy); break;
-    case ROOK: addSlides(list, from, rookSteps, 4, enemy); break;
-    case QUEEN: addSlides(list, from, queenSteps, 8, enemy); break;
-    case KING:
-        for (int step : kingSteps) addStep(list, from, from + step, enemy);
-        addCastling(list, from, side, enemy);
-        break;
+template <int SIDE, bool CAPTURES>
+[[gnu::always_inline]] inline static Move* addPieceMoves(Move* out, const Position& position, int from, int kind) {
+    const uint8_t* board = position.board;
+    if (kind == PAWN) return addPawnMoves<SIDE, CAPTURES>(out, position, from);
+    if (kind == KNIGHT) return addSteps<SIDE, CAPTURES>(out, board, from, knightSteps);
+    if (kind == KING) {
+        out = addSteps<SIDE, CAPTURES>(out, board, from, kingSteps);
+        return CAPTURES ? out : addCastling<SIDE>(out, position, from);
     }
+    if (kind == BISHOP) return addSlides<SIDE, CAPTURES>(out, board, from, bishopSteps, 4);
+    if (kind == ROOK) return addSlides<SIDE, CAPTURES>(out, board, from, rookSteps, 4);
+    return addSlides<SIDE, CAPTURES>(out, board, from, queenSteps, 8);
 }
 
-void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
-    list.count = 0;
-    list.capturesOnly = capturesOnly;
-    list.sourcePosition = &position;
-    int side = position.sideToMove;
-    int enemy = side ^ COLOUR_SWAP;
+// A piece's moves when the list may not hold them all: the first ones that
+// fit are kept.
+template <int SIDE, bool CAPTURES>
+static Move* addPieceMovesNearFull(Move* out, Move* end, const Position& position, int from,
+                                   int kind) {
+    Move scratch[PIECE_MOVES_MAX];
+    const Move* last = addPieceMoves<SIDE, CAPTURES>(scratch, position, from, kind);
+    for (const Move* m = scratch; m < last && out < end; m++) *out++ = *m;
+    return out;
+}
+
+template <int SIDE, bool CAPTURES>
+static int generateFor(Move* moves, const Position& position) {
+    Move* out = moves;
+    Move* const end = moves + MAX_MOVES;
     // Squares in ascending order, eight at a time, visiting only those whose
     // byte carries the side's colour bit (a word's low byte is its first square).
     static_assert(std::endian::native == std::endian::little);
-    const uint64_t sideBits = 0x0101010101010101ull * static_cast<uint64_t>(side);
+    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
     for (int first = 20; first < 100; first += 8) {
         uint64_t squares;
         memcpy(&squares, position.board + first, sizeof squares);
-        for (uint64_t own = squares & sideBits; own != 0; own &= own - 1) {
-            int square = first + std::countr_zero(own) / 8;
-            int kind = position.board[square] ^ side;
-            if (kind <= KING) addPieceMoves(list, square, kind, side, enemy);
+        for (uint64_t own = squares & SIDE_BITS; own != 0; own &= own - 1) {
+            const int square = first + std::countr_zero(own) / 8;
+            const int kind = position.board[square] ^ SIDE;
+            if (kind > KING) continue;
+            if (end - out >= PIECE_MOVES_MAX)
+                out = addPieceMoves<SIDE, CAPTURES>(out, position, square, kind);
+            else
+                out = addPieceMovesNearFull<SIDE, CAPTURES>(out, end, position, square, kind);
         }
     }
+    return static_cast<int>(out - moves);
+}
+
+void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
+    list.capturesOnly = capturesOnly;
+    list.sourcePosition = &position;
+    if (position.sideToMove == WHITE)
+        list.count = capturesOnly ? generateFor<WHITE, true>(list.moves, position)
+                                  : generateFor<WHITE, false>(list.moves, position);
+    else
+        list.count = capturesOnly ? generateFor<BLACK, true>(list.moves, position)
+                                  : generateFor<BLACK, false>(list.moves, position);
 }
