@@ -3,7 +3,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure build engine run test install clean sanitize fuzz
+.PHONY: all configure build engine run test install clean sanitize fuzz pgo native
 
 all: build
 
@@ -51,6 +51,28 @@ sanitize:
 FUZZ_SECONDS ?= 60
 fuzz:
 	fuzz/run $(FUZZ_SECONDS)
+
+# Everything built with link-time optimisation and with profile-guided
+# optimisation trained by the bench at depth $(PGO_DEPTH), in $(PGO). The
+# binaries run anywhere the plain ones do; a compiler without profile-guided
+# optimisation (anything but g++) gets the rest. `make test BUILD=$(PGO)`
+# tests them.
+PGO ?= build-pgo
+PGO_DEPTH ?= 5
+pgo:
+	rm -rf $(PGO)/profile
+	cmake -S . -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_PGO=generate >/dev/null
+	cmake --build $(PGO) -j $(JOBS) --target tenby-bench
+	cd $(PGO) && ./tenby-bench $(PGO_DEPTH) >/dev/null
+	cmake -S . -B $(PGO) -DTENBY_PGO=use >/dev/null
+	cmake --build $(PGO) -j $(JOBS)
+
+# Tuned for this machine's processor, in $(NATIVE): for use here only, never
+# to be installed elsewhere.
+NATIVE ?= build-native
+native:
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_NATIVE=ON >/dev/null
+	cmake --build $(NATIVE) -j $(JOBS)
 
 install: engine
 	install -D -m 755 $(BUILD)/tenby $(DESTDIR)$(PREFIX)/bin/tenby
