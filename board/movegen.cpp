@@ -175,6 +175,158 @@ static Move* addPieceMovesNearFull(Move* out, Move* end, const Position& positio
     return out;
 }
 
+// Captures-only generation looks at the board through two 64-bit sets of
+// squares, bit 8 x (rank counted from rank 8) + (file - 1): the occupied
+// squares and the enemy's. A piece then finds its captures without walking
+// empty squares, in the order of its steps as above.
+static int squareOf(int bit) { return FIRST_SQUARE + bit + 2 * (bit >> 3); }
+
+struct CaptureTables {
+    int8_t bitOf[BOARD_SIZE];      // -1 off the playable squares
+    uint64_t knight[64], king[64];
+    uint64_t bishopRays[64][4], rookRays[64][4], queenRays[64][8];
+};
+
+static uint64_t rayFrom(int bit, int step) {
+    uint64_t ray = 0;
+    for (int square = squareOf(bit) + step; initialBoard[square] != OFFBOARD; square += step)
+        ray |= 1ull << (square - FIRST_SQUARE - 2 * ((square - FIRST_SQUARE) / 10));
+    return ray;
+}
+
+static CaptureTables buildCaptureTables() {
+    CaptureTables tables{};
+    for (int square = 0; square < BOARD_SIZE; square++) tables.bitOf[square] = -1;
+    for (int bit = 0; bit < 64; bit++) tables.bitOf[squareOf(bit)] = static_cast<int8_t>(bit);
+    for (int bit = 0; bit < 64; bit++) {
+        const int square = squareOf(bit);
+        for (int step : knightSteps)
+            if (tables.bitOf[square + step] >= 0) tables.knight[bit] |= 1ull << tables.bitOf[square + step];
+        for (int step : kingSteps)
+            if (tables.bitOf[square + step] >= 0) tables.king[bit] |= 1ull << tables.bitOf[square + step];
+        for (int i = 0; i < 4; i++) tables.bishopRays[bit][i] = rayFrom(bit, bishopSteps[i]);
+        for (int i = 0; i < 4; i++) tables.rookRays[bit][i] = rayFrom(bit, rookSteps[i]);
+        for (int i = 0; i < 8; i++) tables.queenRays[bit][i] = rayFrom(bit, queenSteps[i]);
+    }
+    return tables;
+}
+
+static const CaptureTables captureTables = buildCaptureTables();
+
+// Eight board bytes to eight bits, the first byte to the lowest bit, from
+// bytes that hold 0 or 1.
+static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
+
+struct Occupancy {
+    uint64_t occupied;  // any byte but EMPTY: whatever ends a slide
+    uint64_t enemy;
+};
+
+template <int SIDE>
+static Occupancy occupancyOf(const uint8_t* board) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
+    constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    Occupancy occupancy = {0, 0};
+    for (int rank = 0; rank < 8; rank++) {
+        uint64_t bytes;
+        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
+        const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
+        occupancy.occupied |= packBytes(nonEmpty) << (8 * rank);
+        occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
+    }
+    return occupancy;
+}
+
+// Captures onto the set squares of `targets`, lowest square first.
+static Move* addCapturesUp(Move* out, const Move* captures, const uint8_t* board, Move base,
+                           uint64_t targets) {
+    for (; targets != 0; targets &= targets - 1) {
+        const int to = squareOf(std::countr_zero(targets));
+        *out++ = base + (to << 7) + captures[board[to]];
+    }
+    return out;
+}
+
+// The same, highest square first.
+static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* board, Move base,
+                             uint64_t targets) {
+    for (; targets != 0; targets &= ~(1ull << (63 - std::countl_zero(targets)))) {
+        const int to = squareOf(63 - std::countl_zero(targets));
+        *out++ = base + (to << 7) + captures[board[to]];
+    }
+    return out;
+}
+
+template <int SIDE>
+static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
+                              int from, const uint64_t* rays, const int* steps, int stepCount) {
+    const Move* captures = capturesFor<SIDE>();
+    const Move base = moveBase(from);
+    for (int i = 0; i < stepCount; i++) {
+        const uint64_t blockers = rays[i] & occupancy.occupied;
+        if (blockers == 0) continue;
+        const int first = steps[i] > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        if ((occupancy.enemy >> first) & 1) {
+            const int to = squareOf(first);
+            *out++ = base + (to << 7) + captures[board[to]];
+        }
+    }
+    return out;
+}
+
+template <int SIDE>
+static Move* addPieceCaptures(Move* out, const Position& position, const Occupancy& occupancy,
+                              int from, int kind) {
+    const uint8_t* board = position.board;
+    const Move* captures = capturesFor<SIDE>();
+    const int bit = captureTables.bitOf[from];
+    if (kind == PAWN) return addPawnMoves<SIDE, true>(out, position, from);
+    if (kind == KNIGHT)
+        return addCapturesUp(out, captures, board, moveBase(from),
+                             captureTables.knight[bit] & occupancy.enemy);
+    if (kind == KING) {
+        // The king's steps go up (+1, +9, +10, +11), then down (-1, -9, -10, -11).
+        const uint64_t targets = captureTables.king[bit] & occupancy.enemy;
+        const uint64_t above = targets & (~0ull << bit);
+        out = addCapturesUp(out, captures, board, moveBase(from), above);
+        return addCapturesDown(out, captures, board, moveBase(from), targets & ~above);
+    }
+    if (kind == BISHOP)
+        return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.bishopRays[bit],
+                                      bishopSteps, 4);
+    if (kind == ROOK)
+        return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.rookRays[bit],
+                                      rookSteps, 4);
+    return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.queenRays[bit],
+                                  queenSteps, 8);
+}
+
+template <int SIDE>
+static int generateCaptures(Move* moves, const Position& position) {
+    Move* out = moves;
+    Move* const end = moves + MAX_MOVES;
+    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
+    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
+    for (int first = 20; first < 100; first += 8) {
+        uint64_t squares;
+        memcpy(&squares, position.board + first, sizeof squares);
+        for (uint64_t own = squares & SIDE_BITS; own != 0; own &= own - 1) {
+            const int square = first + std::countr_zero(own) / 8;
+            const int kind = position.board[square] ^ SIDE;
+            if (kind > KING) continue;
+            if (end - out >= PIECE_MOVES_MAX) {
+                out = addPieceCaptures<SIDE>(out, position, occupancy, square, kind);
+            } else {
+                Move scratch[PIECE_MOVES_MAX];
+                const Move* last = addPieceCaptures<SIDE>(scratch, position, occupancy, square, kind);
+                for (const Move* m = scratch; m < last && out < end; m++) *out++ = *m;
+            }
+        }
+    }
+    return static_cast<int>(out - moves);
+}
+
 template <int SIDE, bool CAPTURES>
 static int generateFor(Move* moves, const Position& position) {
     Move* out = moves;
@@ -203,9 +355,9 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
     list.capturesOnly = capturesOnly;
     list.sourcePosition = &position;
     if (position.sideToMove == WHITE)
-        list.count = capturesOnly ? generateFor<WHITE, true>(list.moves, position)
+        list.count = capturesOnly ? generateCaptures<WHITE>(list.moves, position)
                                   : generateFor<WHITE, false>(list.moves, position);
     else
-        list.count = capturesOnly ? generateFor<BLACK, true>(list.moves, position)
+        list.count = capturesOnly ? generateCaptures<BLACK>(list.moves, position)
                                   : generateFor<BLACK, false>(list.moves, position);
 }
