@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "board/attack.h"
+#include "board/eval.h"
 
 // The generator is compiled once for each side and mode, so neither the
 // colour nor the mode is tested per move. Moves are written branch-free: each
@@ -56,20 +57,48 @@ static const Move* capturesFor() {
     return targetWords.word[SIDE == BLACK][1];
 }
 
-static Move moveBase(int from) { return from + PROMOTION_FIELD; }
+// The word of a piece's move without its key: built once per piece, finished
+// per target square. Scored, it carries the piece-square gain of the move for
+// the mover in the key's place, as the search orders moves; the arithmetic
+// wraps, as the search's does.
+struct PieceWord {
+    uint32_t base;
+    const int* row;  // the piece's piece-square row
+};
+
+template <int SIDE, bool SCORED>
+static PieceWord pieceWord(const uint8_t* board, int from) {
+    const int* row = &pieceSquareTable[board[from] << 7];
+    uint32_t base = static_cast<uint32_t>(from + PROMOTION_FIELD);
+    if (SCORED) {
+        const uint32_t fromValue = static_cast<uint32_t>(row[from]) << 16;
+        base = SIDE == WHITE ? base - fromValue : base + fromValue;
+    }
+    return {base, row};
+}
+
+template <int SIDE, bool SCORED>
+static Move wordTo(const PieceWord& piece, int to, Move key) {
+    uint32_t word = piece.base + (static_cast<uint32_t>(to) << 7) + static_cast<uint32_t>(key);
+    if (SCORED) {
+        const uint32_t toValue = static_cast<uint32_t>(piece.row[to]) << 16;
+        word = SIDE == WHITE ? word + toValue : word - toValue;
+    }
+    return static_cast<Move>(word);
+}
 
 // Knight and king steps.
-template <int SIDE, bool CAPTURES>
+template <int SIDE, bool CAPTURES, bool SCORED>
 static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&steps)[8]) {
     const Move* targets = targetsFor<SIDE, CAPTURES>();
-    const Move base = moveBase(from);
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int step : steps) {
         const int to = from + step;
         const Move key = targets[board[to]];
         if (CAPTURES) {
-            if (key != 0) *out++ = base + (to << 7) + key;
+            if (key != 0) *out++ = wordTo<SIDE, SCORED>(piece, to, key);
         } else {
-            *out = base + (to << 7) + key;
+            *out = wordTo<SIDE, SCORED>(piece, to, key);
             out += key != 0;
         }
     }
@@ -78,43 +107,43 @@ static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&ste
 
 // One slider's directions, each walked nearest square first; the square that
 // ends a direction is taken only when it holds an enemy piece.
-template <int SIDE, bool CAPTURES>
+template <int SIDE, bool CAPTURES, bool SCORED>
 static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
                        int stepCount) {
     const Move* captures = capturesFor<SIDE>();
-    const Move base = moveBase(from);
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int i = 0; i < stepCount; i++) {
         const int step = steps[i];
         int to = from + step;
         for (; board[to] == EMPTY; to += step)
-            if (!CAPTURES) *out++ = base + (to << 7) + QUIET_WORD;
+            if (!CAPTURES) *out++ = wordTo<SIDE, SCORED>(piece, to, QUIET_WORD);
         const Move key = captures[board[to]];
         if (CAPTURES) {
-            if (key != 0) *out++ = base + (to << 7) + key;
+            if (key != 0) *out++ = wordTo<SIDE, SCORED>(piece, to, key);
         } else {
-            *out = base + (to << 7) + key;
+            *out = wordTo<SIDE, SCORED>(piece, to, key);
             out += key != 0;
         }
     }
     return out;
 }
 
-template <int SIDE, bool CAPTURES>
+template <int SIDE, bool CAPTURES, bool SCORED>
 static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
     constexpr int FIRST_DIAGONAL = SIDE == WHITE ? -9 : 9;
     constexpr int SECOND_DIAGONAL = SIDE == WHITE ? -11 : 11;
     const uint8_t* board = position.board;
-    const Move base = moveBase(from);
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     const int push = from + FORWARD;
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
-            *out++ = base + (push << 7) + (PROMOTION_PUSH_KEY << 16);
+            *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
         } else if (!CAPTURES) {
-            *out++ = base + (push << 7) + QUIET_WORD;
+            *out++ = wordTo<SIDE, SCORED>(piece, push, QUIET_WORD);
             const int twoSquares = push + FORWARD;
-            *out = base + (twoSquares << 7) + QUIET_WORD;
+            *out = wordTo<SIDE, SCORED>(piece, twoSquares, QUIET_WORD);
             out += initialBoard[from] == SIDE && board[twoSquares] == EMPTY;
         }
     }
@@ -124,14 +153,14 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
         const int to = from + diagonal;
         const int target = board[to];
         if ((target & ENEMY) || to == position.epSquare)
-            *out++ = base + (to << 7) + ((QUIET_KEY + pieceValue[target & 7]) << 16);
+            *out++ = wordTo<SIDE, SCORED>(piece, to, (QUIET_KEY + pieceValue[target & 7]) << 16);
     }
     return out;
 }
 
 // Castling from the king's square: never out of check, never across an
 // attacked square; the landing square is left to the legality test.
-template <int SIDE>
+template <int SIDE, bool SCORED>
 static Move* addCastling(Move* out, const Position& position, int king) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int QUEEN_SIDE = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
@@ -139,40 +168,30 @@ static Move* addCastling(Move* out, const Position& position, int king) {
     if ((position.castleLost & (QUEEN_SIDE | KING_SIDE)) == (QUEEN_SIDE | KING_SIDE)) return out;
     if (kingInCheck(position, SIDE)) return out;
     const uint8_t* board = position.board;
-    const Move base = moveBase(king);
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, king);
     if (!(position.castleLost & QUEEN_SIDE) && board[king - 1] == EMPTY &&
         !squareAttacked(position, king - 1, ENEMY) && board[king - 2] == EMPTY &&
         board[king - 3] == EMPTY)
-        *out++ = base + ((king - 2) << 7) + QUIET_WORD;
+        *out++ = wordTo<SIDE, SCORED>(piece, king - 2, QUIET_WORD);
     if (!(position.castleLost & KING_SIDE) && board[king + 1] == EMPTY &&
         !squareAttacked(position, king + 1, ENEMY) && board[king + 2] == EMPTY)
-        *out++ = base + ((king + 2) << 7) + QUIET_WORD;
+        *out++ = wordTo<SIDE, SCORED>(piece, king + 2, QUIET_WORD);
     return out;
 }
 
-template <int SIDE, bool CAPTURES>
-[[gnu::always_inline]] inline static Move* addPieceMoves(Move* out, const Position& position, int from, int kind) {
+template <int SIDE, bool SCORED>
+[[gnu::always_inline]] inline static Move* addPieceMoves(Move* out, const Position& position,
+                                                         int from, int kind) {
     const uint8_t* board = position.board;
-    if (kind == PAWN) return addPawnMoves<SIDE, CAPTURES>(out, position, from);
-    if (kind == KNIGHT) return addSteps<SIDE, CAPTURES>(out, board, from, knightSteps);
+    if (kind == PAWN) return addPawnMoves<SIDE, false, SCORED>(out, position, from);
+    if (kind == KNIGHT) return addSteps<SIDE, false, SCORED>(out, board, from, knightSteps);
     if (kind == KING) {
-        out = addSteps<SIDE, CAPTURES>(out, board, from, kingSteps);
-        return CAPTURES ? out : addCastling<SIDE>(out, position, from);
+        out = addSteps<SIDE, false, SCORED>(out, board, from, kingSteps);
+        return addCastling<SIDE, SCORED>(out, position, from);
     }
-    if (kind == BISHOP) return addSlides<SIDE, CAPTURES>(out, board, from, bishopSteps, 4);
-    if (kind == ROOK) return addSlides<SIDE, CAPTURES>(out, board, from, rookSteps, 4);
-    return addSlides<SIDE, CAPTURES>(out, board, from, queenSteps, 8);
-}
-
-// A piece's moves when the list may not hold them all: the first ones that
-// fit are kept.
-template <int SIDE, bool CAPTURES>
-static Move* addPieceMovesNearFull(Move* out, Move* end, const Position& position, int from,
-                                   int kind) {
-    Move scratch[PIECE_MOVES_MAX];
-    const Move* last = addPieceMoves<SIDE, CAPTURES>(scratch, position, from, kind);
-    for (const Move* m = scratch; m < last && out < end; m++) *out++ = *m;
-    return out;
+    if (kind == BISHOP) return addSlides<SIDE, false, SCORED>(out, board, from, bishopSteps, 4);
+    if (kind == ROOK) return addSlides<SIDE, false, SCORED>(out, board, from, rookSteps, 4);
+    return addSlides<SIDE, false, SCORED>(out, board, from, queenSteps, 8);
 }
 
 // Captures-only generation looks at the board through two 64-bit sets of
@@ -239,75 +258,85 @@ static Occupancy occupancyOf(const uint8_t* board) {
 }
 
 // Captures onto the set squares of `targets`, lowest square first.
-static Move* addCapturesUp(Move* out, const Move* captures, const uint8_t* board, Move base,
-                           uint64_t targets) {
+template <int SIDE, bool SCORED>
+static Move* addCapturesUp(Move* out, const Move* captures, const uint8_t* board,
+                           const PieceWord& piece, uint64_t targets) {
     for (; targets != 0; targets &= targets - 1) {
         const int to = squareOf(std::countr_zero(targets));
-        *out++ = base + (to << 7) + captures[board[to]];
+        *out++ = wordTo<SIDE, SCORED>(piece, to, captures[board[to]]);
     }
     return out;
 }
 
 // The same, highest square first.
-static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* board, Move base,
-                             uint64_t targets) {
+template <int SIDE, bool SCORED>
+static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* board,
+                             const PieceWord& piece, uint64_t targets) {
     for (; targets != 0; targets &= ~(1ull << (63 - std::countl_zero(targets)))) {
         const int to = squareOf(63 - std::countl_zero(targets));
-        *out++ = base + (to << 7) + captures[board[to]];
+        *out++ = wordTo<SIDE, SCORED>(piece, to, captures[board[to]]);
     }
     return out;
 }
 
-template <int SIDE>
+template <int SIDE, bool SCORED>
 static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
                               int from, const uint64_t* rays, const int* steps, int stepCount) {
     const Move* captures = capturesFor<SIDE>();
-    const Move base = moveBase(from);
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int i = 0; i < stepCount; i++) {
         const uint64_t blockers = rays[i] & occupancy.occupied;
         if (blockers == 0) continue;
         const int first = steps[i] > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
         if ((occupancy.enemy >> first) & 1) {
             const int to = squareOf(first);
-            *out++ = base + (to << 7) + captures[board[to]];
+            *out++ = wordTo<SIDE, SCORED>(piece, to, captures[board[to]]);
         }
     }
     return out;
 }
 
-template <int SIDE>
+template <int SIDE, bool SCORED>
 static Move* addPieceCaptures(Move* out, const Position& position, const Occupancy& occupancy,
                               int from, int kind) {
     const uint8_t* board = position.board;
     const Move* captures = capturesFor<SIDE>();
     const int bit = captureTables.bitOf[from];
-    if (kind == PAWN) return addPawnMoves<SIDE, true>(out, position, from);
+    if (kind == PAWN) return addPawnMoves<SIDE, true, SCORED>(out, position, from);
     if (kind == KNIGHT)
-        return addCapturesUp(out, captures, board, moveBase(from),
-                             captureTables.knight[bit] & occupancy.enemy);
+        return addCapturesUp<SIDE, SCORED>(out, captures, board, pieceWord<SIDE, SCORED>(board, from),
+                                           captureTables.knight[bit] & occupancy.enemy);
     if (kind == KING) {
         // The king's steps go up (+1, +9, +10, +11), then down (-1, -9, -10, -11).
+        const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
         const uint64_t targets = captureTables.king[bit] & occupancy.enemy;
         const uint64_t above = targets & (~0ull << bit);
-        out = addCapturesUp(out, captures, board, moveBase(from), above);
-        return addCapturesDown(out, captures, board, moveBase(from), targets & ~above);
+        out = addCapturesUp<SIDE, SCORED>(out, captures, board, piece, above);
+        return addCapturesDown<SIDE, SCORED>(out, captures, board, piece, targets & ~above);
     }
     if (kind == BISHOP)
-        return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.bishopRays[bit],
-                                      bishopSteps, 4);
+        return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
+                                              captureTables.bishopRays[bit], bishopSteps, 4);
     if (kind == ROOK)
-        return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.rookRays[bit],
-                                      rookSteps, 4);
-    return addSlideCaptures<SIDE>(out, board, occupancy, from, captureTables.queenRays[bit],
-                                  queenSteps, 8);
+        return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
+                                              captureTables.rookRays[bit], rookSteps, 4);
+    return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
+                                          captureTables.queenRays[bit], queenSteps, 8);
 }
 
-template <int SIDE>
-static int generateCaptures(Move* moves, const Position& position) {
+// Walks the side's pieces in ascending square order, eight squares at a
+// time, visiting only those whose byte carries the side's colour bit (a
+// word's low byte is its first square). A piece that might not fit in the
+// room left goes through a scratch list, and the first of its moves that fit
+// are kept.
+template <int SIDE, bool CAPTURES, bool SCORED>
+static int generateFor(Move* moves, const Position& position) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
     Move* out = moves;
     Move* const end = moves + MAX_MOVES;
-    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
-    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
+    Occupancy occupancy = {0, 0};
+    if (CAPTURES) occupancy = occupancyOf<SIDE>(position.board);
     for (int first = 20; first < 100; first += 8) {
         uint64_t squares;
         memcpy(&squares, position.board + first, sizeof squares);
@@ -315,11 +344,15 @@ static int generateCaptures(Move* moves, const Position& position) {
             const int square = first + std::countr_zero(own) / 8;
             const int kind = position.board[square] ^ SIDE;
             if (kind > KING) continue;
-            if (end - out >= PIECE_MOVES_MAX) {
-                out = addPieceCaptures<SIDE>(out, position, occupancy, square, kind);
+            Move scratch[PIECE_MOVES_MAX];
+            const bool roomy = end - out >= PIECE_MOVES_MAX;
+            Move* const into = roomy ? out : scratch;
+            Move* const last =
+                CAPTURES ? addPieceCaptures<SIDE, SCORED>(into, position, occupancy, square, kind)
+                         : addPieceMoves<SIDE, SCORED>(into, position, square, kind);
+            if (roomy) {
+                out = last;
             } else {
-                Move scratch[PIECE_MOVES_MAX];
-                const Move* last = addPieceCaptures<SIDE>(scratch, position, occupancy, square, kind);
                 for (const Move* m = scratch; m < last && out < end; m++) *out++ = *m;
             }
         }
@@ -327,37 +360,22 @@ static int generateCaptures(Move* moves, const Position& position) {
     return static_cast<int>(out - moves);
 }
 
-template <int SIDE, bool CAPTURES>
-static int generateFor(Move* moves, const Position& position) {
-    Move* out = moves;
-    Move* const end = moves + MAX_MOVES;
-    // Squares in ascending order, eight at a time, visiting only those whose
-    // byte carries the side's colour bit (a word's low byte is its first square).
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
-    for (int first = 20; first < 100; first += 8) {
-        uint64_t squares;
-        memcpy(&squares, position.board + first, sizeof squares);
-        for (uint64_t own = squares & SIDE_BITS; own != 0; own &= own - 1) {
-            const int square = first + std::countr_zero(own) / 8;
-            const int kind = position.board[square] ^ SIDE;
-            if (kind > KING) continue;
-            if (end - out >= PIECE_MOVES_MAX)
-                out = addPieceMoves<SIDE, CAPTURES>(out, position, square, kind);
-            else
-                out = addPieceMovesNearFull<SIDE, CAPTURES>(out, end, position, square, kind);
-        }
-    }
-    return static_cast<int>(out - moves);
-}
-
-void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
+template <bool SCORED>
+static void generate(MoveList& list, const Position& position, int capturesOnly) {
     list.capturesOnly = capturesOnly;
     list.sourcePosition = &position;
     if (position.sideToMove == WHITE)
-        list.count = capturesOnly ? generateCaptures<WHITE>(list.moves, position)
-                                  : generateFor<WHITE, false>(list.moves, position);
+        list.count = capturesOnly ? generateFor<WHITE, true, SCORED>(list.moves, position)
+                                  : generateFor<WHITE, false, SCORED>(list.moves, position);
     else
-        list.count = capturesOnly ? generateCaptures<BLACK>(list.moves, position)
-                                  : generateFor<BLACK, false>(list.moves, position);
+        list.count = capturesOnly ? generateFor<BLACK, true, SCORED>(list.moves, position)
+                                  : generateFor<BLACK, false, SCORED>(list.moves, position);
+}
+
+void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
+    generate<false>(list, position, capturesOnly);
+}
+
+void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly) {
+    generate<true>(list, position, capturesOnly);
 }

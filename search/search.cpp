@@ -32,21 +32,18 @@ static bool timeIsUp() {
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
-// Piece-square gain of each move for the mover, plus the hint bonus, added
-// into the ordering key with wrapping 32-bit arithmetic. Beside the list go
-// the selection keys: the ordering key above the inverted list index, so the
-// largest is the highest key and, among equal keys, the earliest move.
-static void orderMoves(MoveList& list, const Position& position, int hint, int* keys) {
-    const bool white = position.sideToMove == WHITE;
+// The generator has put each move's piece-square gain for the mover into its
+// ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
+// Beside the list go the selection keys: the ordering key above the inverted
+// list index, so the largest is the highest key and, among equal keys, the
+// earliest move.
+static void orderMoves(MoveList& list, int hint, int* keys) {
+    const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
     for (int i = 0; i < list.count; i++) {
         uint32_t m = static_cast<uint32_t>(list.moves[i]);
-        int piece = position.board[moveFrom(list.moves[i])];
-        int gain = pstEntry(piece, moveTo(list.moves[i])) - pstEntry(piece, moveFrom(list.moves[i]));
-        uint32_t term = static_cast<uint32_t>(gain) << 16;
-        m = white ? m + term : m - term;
-        if ((m & 0xFFFF) == (static_cast<uint32_t>(hint) & 0xFFFF)) m += HINT_BONUS;
+        m += (m & 0xFFFF) == hintBits ? HINT_BONUS : 0;
         list.moves[i] = static_cast<Move>(m);
-        keys[i] = (moveKey(list.moves[i]) << 8) | (MAX_MOVES - 1 - i);
+        keys[i] = (moveKey(static_cast<Move>(m)) << 8) | (MAX_MOVES - 1 - i);
     }
 }
 
@@ -142,12 +139,12 @@ static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
         }
-        generateMoves(list, position, 0);
+        generateScoredMoves(list, position, 0);
     } else {
         int standPat = evaluate(position);
         if (standPat > alpha) alpha = standPat;
         if (alpha >= beta) return beta;
-        generateMoves(list, position, 1);
+        generateScoredMoves(list, position, 1);
     }
     return NO_SCORE;
 }
@@ -164,7 +161,7 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
             return TIMEOUT_SCORE;
     }
     int keys[MAX_MOVES];
-    if (list.count > 0) orderMoves(list, position, bestMove, keys);
+    orderMoves(list, bestMove, keys);
     bestMove = 0;
 
     Position child;
