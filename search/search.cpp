@@ -164,8 +164,16 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     orderMoves(list, bestMove, keys);
     bestMove = 0;
 
+    // In check, a move that cannot answer it is counted as made and dropped
+    // unmade.
+    CheckInfo checks = {0, 0, 0};
+    if (facts.inCheck && list.count > 0) findChecks(position, checks);
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
+        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
+            nodeCount++;
+            continue;
+        }
         // The child's table entry is on its way from memory while the move is made.
         uint64_t childKey = 0;
         if (depth > 1) {
@@ -175,7 +183,9 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
         child = position;
         makeMove(child, m);
         nodeCount++;
-        if (moveLeavesKingAttacked(position, child, m, facts.inCheck)) continue;
+        if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
+                          : moveLeavesKingAttacked(position, child, m, false))
+            continue;
         int score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
