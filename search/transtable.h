@@ -11,8 +11,9 @@ constexpr int EXACT = 0;
 constexpr int UPPER_BOUND = 1;
 constexpr int LOWER_BOUND = 2;
 
+// 12 bytes: the lock, the key's upper half, needs no more than 32 bits.
 struct TransEntry {
-    int64_t lock;
+    int32_t lock;
     int16_t score;
     uint16_t move;
     int8_t depth;
