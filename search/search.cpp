@@ -105,6 +105,11 @@ static int scoreFromHistory(const Position& child, uint64_t key, int depth, int 
     return probe.score;
 }
 
+// Whether a node searches all moves; otherwise it is a capture search.
+static bool isFullWidth(bool inCheck, int depth, int ply) {
+    return (inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
+}
+
 // The score of one legal child from the node's point of view, by repetition,
 // the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
 // is the child's key when depth > 1.
@@ -119,6 +124,11 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
                                                 : kingInCheck(child, child.sideToMove),
                             true, key};
     int childDepth = facts.inCheck ? depth : depth - 1;
+    // A capture-search child whose stand-pat score reaches its beta ends at
+    // once, after its time check; that is decided here without entering it.
+    if (depth <= 1 && !isFullWidth(childFacts.inCheck, childDepth, ply + 1) &&
+        evaluate(child) >= -alpha)
+        return timeIsUp() ? TIMEOUT_SCORE : alpha;
     int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
     if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
@@ -129,9 +139,7 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
 // Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
 static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
                         int ply, int nullAllowed, NodeFacts facts) {
-    const bool fullWidth =
-        (facts.inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
-    if (fullWidth) {
+    if (isFullWidth(facts.inCheck, depth, ply)) {
         if (nullAllowed && depth > 2 && !facts.inCheck &&
             pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
             int slot = 0;
