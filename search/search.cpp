@@ -1,7 +1,11 @@
 #include "search/search.h"
 
+#include <bit>
 #include <chrono>
 #include <ctime>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/attack.h"
 #include "board/eval.h"
@@ -46,30 +50,57 @@ static bool timeIsUp() {
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
+// Selection keys: each move's 14-bit ordering key, -1 once tried, and -1 in
+// the padding that rounds the list up to whole groups of eight.
+constexpr int KEY_GROUP = 8;
+struct SelectionKeys {
+    alignas(16) int16_t key[MAX_MOVES + KEY_GROUP];
+};
+
 // The generator has put each move's piece-square gain for the mover into its
 // ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
-// Beside the list go the selection keys: the ordering key above the inverted
-// list index, so the largest is the highest key and, among equal keys, the
-// earliest move.
-static void orderMoves(MoveList& list, int hint, int* keys) {
+static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
     for (int i = 0; i < list.count; i++) {
         uint32_t m = static_cast<uint32_t>(list.moves[i]);
         m += (m & 0xFFFF) == hintBits ? HINT_BONUS : 0;
         list.moves[i] = static_cast<Move>(m);
-        keys[i] = (moveKey(static_cast<Move>(m)) << 8) | (MAX_MOVES - 1 - i);
+        keys.key[i] = static_cast<int16_t>(moveKey(static_cast<Move>(m)));
     }
+    for (int i = 0; i < KEY_GROUP; i++) keys.key[list.count + i] = -1;
 }
 
+#ifdef __SSE2__
+// The highest key, eight at a time, then the first move that holds it.
+static int highestKeyIndex(const SelectionKeys& keys, int count) {
+    __m128i best = _mm_set1_epi16(-1);
+    for (int i = 0; i < count; i += KEY_GROUP)
+        best = _mm_max_epi16(best, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.key + i)));
+    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0x4E));
+    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0xB1));
+    best = _mm_max_epi16(best, _mm_shufflelo_epi16(_mm_shufflehi_epi16(best, 0xB1), 0xB1));
+    if (static_cast<int16_t>(_mm_cvtsi128_si32(best)) < 0) return -1;
+    for (int i = 0;; i += KEY_GROUP) {
+        const __m128i group = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.key + i));
+        const int equal = _mm_movemask_epi8(_mm_cmpeq_epi16(group, best));
+        if (equal != 0) return i + std::countr_zero(static_cast<unsigned>(equal)) / 2;
+    }
+}
+#else
+static int highestKeyIndex(const SelectionKeys& keys, int count) {
+    int chosen = -1, best = -1;
+    for (int i = 0; i < count; i++)
+        if (keys.key[i] > best) best = keys.key[chosen = i];
+    return chosen;
+}
+#endif
+
 // Takes the untried move with the highest key, earliest on ties; 0 when none
-// is left. A tried move's selection key becomes -1. The maximum is found
-// without a branch per entry.
-static Move selectMove(const MoveList& list, int* keys) {
-    int best = -1;
-    for (int i = 0; i < list.count; i++) best = keys[i] > best ? keys[i] : best;
-    if (best < 0) return 0;
-    int chosen = MAX_MOVES - 1 - (best & (MAX_MOVES - 1));
-    keys[chosen] = -1;
+// is left.
+static Move selectMove(const MoveList& list, SelectionKeys& keys) {
+    const int chosen = highestKeyIndex(keys, list.count);
+    if (chosen < 0) return 0;
+    keys.key[chosen] = -1;
     return list.moves[chosen];
 }
 
@@ -187,7 +218,7 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
-    int keys[MAX_MOVES];
+    SelectionKeys keys;
     orderMoves(list, bestMove, keys);
     bestMove = 0;
 
