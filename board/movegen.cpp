@@ -15,10 +15,6 @@
 constexpr Move PROMOTION_FIELD = PROMOTE_QUEEN << 14;
 constexpr Move QUIET_WORD = QUIET_KEY << 16;
 
-// The most moves one piece can have (a queen's 27, a king's 8 and two
-// castlings); below this much room left, a piece goes through a scratch list.
-constexpr int PIECE_MOVES_MAX = 32;
-
 // The key part of the word for a step or slide of a mover that lands on a
 // square holding `byte`: capture or quiet key, or 0 when the square takes no
 // move (own piece, border, and in captures-only mode an empty square).
@@ -326,9 +322,9 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
 
 // Walks the side's pieces in ascending square order, eight squares at a
 // time, visiting only those whose byte carries the side's colour bit (a
-// word's low byte is its first square). A piece that might not fit in the
-// room left goes through a scratch list, and the first of its moves that fit
-// are kept.
+// word's low byte is its first square). A piece that starts within the
+// list's capacity writes all its moves, into the room past it if need be;
+// the moves past the capacity are dropped.
 template <int SIDE, bool CAPTURES, bool SCORED>
 static int generateFor(Move* moves, const Position& position) {
     static_assert(std::endian::native == std::endian::little);
@@ -344,20 +340,12 @@ static int generateFor(Move* moves, const Position& position) {
             const int square = first + std::countr_zero(own) / 8;
             const int kind = position.board[square] ^ SIDE;
             if (kind > KING) continue;
-            Move scratch[PIECE_MOVES_MAX];
-            const bool roomy = end - out >= PIECE_MOVES_MAX;
-            Move* const into = roomy ? out : scratch;
-            Move* const last =
-                CAPTURES ? addPieceCaptures<SIDE, SCORED>(into, position, occupancy, square, kind)
-                         : addPieceMoves<SIDE, SCORED>(into, position, square, kind);
-            if (roomy) {
-                out = last;
-            } else {
-                for (const Move* m = scratch; m < last && out < end; m++) *out++ = *m;
-            }
+            if (out >= end) return MAX_MOVES;
+            out = CAPTURES ? addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind)
+                           : addPieceMoves<SIDE, SCORED>(out, position, square, kind);
         }
     }
-    return static_cast<int>(out - moves);
+    return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
 }
 
 template <bool SCORED>

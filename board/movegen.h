@@ -3,9 +3,13 @@
 #include "board/position.h"
 
 constexpr int MAX_MOVES = 256;
+// The most moves one piece can have (a queen's 27, a king's 8 and two
+// castlings): room past the list's capacity that a piece's moves may spill
+// into before they are dropped.
+constexpr int PIECE_MOVES_MAX = 32;
 
 struct MoveList {
-    Move moves[MAX_MOVES];
+    Move moves[MAX_MOVES + PIECE_MOVES_MAX];
     int count;
     int capturesOnly;
     const Position* sourcePosition;
