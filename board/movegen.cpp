@@ -131,8 +131,14 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int FIRST_DIAGONAL = SIDE == WHITE ? -9 : 9;
     constexpr int SECOND_DIAGONAL = SIDE == WHITE ? -11 : 11;
     const uint8_t* board = position.board;
-    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     const int push = from + FORWARD;
+    // Most pawns have no capture and no promotion: they are done before any
+    // word is built.
+    if (CAPTURES && initialBoard[from] != ENEMY &&
+        !((board[from + FIRST_DIAGONAL] | board[from + SECOND_DIAGONAL]) & ENEMY) &&
+        from + FIRST_DIAGONAL != position.epSquare && from + SECOND_DIAGONAL != position.epSquare)
+        return out;
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
             *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
@@ -275,19 +281,26 @@ static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* boa
     return out;
 }
 
+// The first piece on each ray, kept when it is the enemy's; the piece's word
+// is built only when there is a capture to write.
 template <int SIDE, bool SCORED>
 static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
                               int from, const uint64_t* rays, const int* steps, int stepCount) {
     const Move* captures = capturesFor<SIDE>();
-    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
+    int targets[8];
+    int found = 0;
     for (int i = 0; i < stepCount; i++) {
         const uint64_t blockers = rays[i] & occupancy.occupied;
         if (blockers == 0) continue;
         const int first = steps[i] > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-        if ((occupancy.enemy >> first) & 1) {
-            const int to = squareOf(first);
-            *out++ = wordTo<SIDE, SCORED>(piece, to, captures[board[to]]);
-        }
+        targets[found] = first;
+        found += (occupancy.enemy >> first) & 1;
+    }
+    if (found == 0) return out;
+    const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
+    for (int i = 0; i < found; i++) {
+        const int to = squareOf(targets[i]);
+        *out++ = wordTo<SIDE, SCORED>(piece, to, captures[board[to]]);
     }
     return out;
 }
@@ -299,13 +312,17 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
     const Move* captures = capturesFor<SIDE>();
     const int bit = captureTables.bitOf[from];
     if (kind == PAWN) return addPawnMoves<SIDE, true, SCORED>(out, position, from);
-    if (kind == KNIGHT)
+    if (kind == KNIGHT) {
+        const uint64_t targets = captureTables.knight[bit] & occupancy.enemy;
+        if (targets == 0) return out;
         return addCapturesUp<SIDE, SCORED>(out, captures, board, pieceWord<SIDE, SCORED>(board, from),
-                                           captureTables.knight[bit] & occupancy.enemy);
+                                           targets);
+    }
     if (kind == KING) {
         // The king's steps go up (+1, +9, +10, +11), then down (-1, -9, -10, -11).
-        const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
         const uint64_t targets = captureTables.king[bit] & occupancy.enemy;
+        if (targets == 0) return out;
+        const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
         const uint64_t above = targets & (~0ull << bit);
         out = addCapturesUp<SIDE, SCORED>(out, captures, board, piece, above);
         return addCapturesDown<SIDE, SCORED>(out, captures, board, piece, targets & ~above);
