@@ -103,7 +103,8 @@ PGO ?= build-pgo
 PGO_DEPTH ?= 5
 pgo:
 	rm -rf $(PGO)/profile
-	cmake -S . -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_PGO=generate >/dev/null
+	cmake -S . -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_FIXED_ADDRESS=ON \
+	  -DTENBY_PGO=generate >/dev/null
 	cmake --build $(PGO) -j $(JOBS) --target tenby-bench
 	cd $(PGO) && ./tenby-bench $(PGO_DEPTH) >/dev/null
 	cmake -S . -B $(PGO) -DTENBY_PGO=use >/dev/null
@@ -113,7 +114,8 @@ pgo:
 # to be installed elsewhere.
 NATIVE ?= build-native
 native:
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_NATIVE=ON >/dev/null
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_FIXED_ADDRESS=ON \
+	  -DTENBY_NATIVE=ON >/dev/null
 	cmake --build $(NATIVE) -j $(JOBS)
 
 # The engine, its manual page and the engine file through which GUIs find it.
