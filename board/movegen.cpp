@@ -83,27 +83,28 @@ static Move wordTo(const PieceWord& piece, int to, Move key) {
     return static_cast<Move>(word);
 }
 
+// A step or the end of a slide onto `to`, kept unless the square takes no
+// move (`key` 0): the word is written either way and the end advances only
+// when it is kept.
+template <int SIDE, bool SCORED>
+static Move* addTarget(Move* out, const PieceWord& piece, int to, Move key) {
+    *out = wordTo<SIDE, SCORED>(piece, to, key);
+    return out + (key != 0);
+}
+
 // Knight and king steps.
-template <int SIDE, bool CAPTURES, bool SCORED>
+template <int SIDE, bool SCORED>
 static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&steps)[8]) {
-    const Move* targets = targetsFor<SIDE, CAPTURES>();
+    const Move* targets = targetsFor<SIDE, false>();
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
-    for (int step : steps) {
-        const int to = from + step;
-        const Move key = targets[board[to]];
-        if (CAPTURES) {
-            if (key != 0) *out++ = wordTo<SIDE, SCORED>(piece, to, key);
-        } else {
-            *out = wordTo<SIDE, SCORED>(piece, to, key);
-            out += key != 0;
-        }
-    }
+    for (int step : steps)
+        out = addTarget<SIDE, SCORED>(out, piece, from + step, targets[board[from + step]]);
     return out;
 }
 
 // One slider's directions, each walked nearest square first; the square that
 // ends a direction is taken only when it holds an enemy piece.
-template <int SIDE, bool CAPTURES, bool SCORED>
+template <int SIDE, bool SCORED>
 static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
                        int stepCount) {
     const Move* captures = capturesFor<SIDE>();
@@ -111,15 +112,8 @@ static Move* addSlides(Move* out, const uint8_t* board, int from, const int* ste
     for (int i = 0; i < stepCount; i++) {
         const int step = steps[i];
         int to = from + step;
-        for (; board[to] == EMPTY; to += step)
-            if (!CAPTURES) *out++ = wordTo<SIDE, SCORED>(piece, to, QUIET_WORD);
-        const Move key = captures[board[to]];
-        if (CAPTURES) {
-            if (key != 0) *out++ = wordTo<SIDE, SCORED>(piece, to, key);
-        } else {
-            *out = wordTo<SIDE, SCORED>(piece, to, key);
-            out += key != 0;
-        }
+        for (; board[to] == EMPTY; to += step) *out++ = wordTo<SIDE, SCORED>(piece, to, QUIET_WORD);
+        out = addTarget<SIDE, SCORED>(out, piece, to, captures[board[to]]);
     }
     return out;
 }
@@ -186,14 +180,14 @@ template <int SIDE, bool SCORED>
                                                          int from, int kind) {
     const uint8_t* board = position.board;
     if (kind == PAWN) return addPawnMoves<SIDE, false, SCORED>(out, position, from);
-    if (kind == KNIGHT) return addSteps<SIDE, false, SCORED>(out, board, from, knightSteps);
+    if (kind == KNIGHT) return addSteps<SIDE, SCORED>(out, board, from, knightSteps);
     if (kind == KING) {
-        out = addSteps<SIDE, false, SCORED>(out, board, from, kingSteps);
+        out = addSteps<SIDE, SCORED>(out, board, from, kingSteps);
         return addCastling<SIDE, SCORED>(out, position, from);
     }
-    if (kind == BISHOP) return addSlides<SIDE, false, SCORED>(out, board, from, bishopSteps, 4);
-    if (kind == ROOK) return addSlides<SIDE, false, SCORED>(out, board, from, rookSteps, 4);
-    return addSlides<SIDE, false, SCORED>(out, board, from, queenSteps, 8);
+    if (kind == BISHOP) return addSlides<SIDE, SCORED>(out, board, from, bishopSteps, 4);
+    if (kind == ROOK) return addSlides<SIDE, SCORED>(out, board, from, rookSteps, 4);
+    return addSlides<SIDE, SCORED>(out, board, from, queenSteps, 8);
 }
 
 // Captures-only generation looks at the board through two 64-bit sets of
