@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build engine run test exe install uninstall clean sanitize tsan fuzz
+.PHONY: all configure build engine run test exe install uninstall clean sanitize tsan fuzz pgo native
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -93,6 +93,28 @@ tsan:
 FUZZ_SECONDS ?= 60
 fuzz:
 	@fuzz/run $(FUZZ_SECONDS)
+
+# Everything built with link-time optimisation and with profile-guided
+# optimisation trained by the bench at depth $(PGO_DEPTH), in $(PGO). The
+# binaries run anywhere the plain ones do; a compiler without profile-guided
+# optimisation (anything but g++) gets the rest. `make test BUILD=$(PGO)`
+# tests them.
+PGO ?= build-pgo
+PGO_DEPTH ?= 5
+pgo:
+	rm -rf $(PGO)/profile
+	cmake -S . -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_PGO=generate >/dev/null
+	cmake --build $(PGO) -j $(JOBS) --target tenby-bench
+	cd $(PGO) && ./tenby-bench $(PGO_DEPTH) >/dev/null
+	cmake -S . -B $(PGO) -DTENBY_PGO=use >/dev/null
+	cmake --build $(PGO) -j $(JOBS)
+
+# Tuned for this machine's processor, in $(NATIVE): for use here only, never
+# to be installed elsewhere.
+NATIVE ?= build-native
+native:
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DTENBY_LTO=ON -DTENBY_NATIVE=ON >/dev/null
+	cmake --build $(NATIVE) -j $(JOBS)
 
 # The engine, its manual page and the engine file through which GUIs find it.
 # The build folder keeps a note of the folders that install had to create, so

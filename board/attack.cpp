@@ -70,6 +70,69 @@ bool moveLeavesKingAttacked(const Position& before, const Position& after, Move 
     return lineOpens(after, king, from, mover ^ COLOUR_SWAP);
 }
 
+static void addCheck(CheckInfo& checks, int square, int step) {
+    if (checks.count++ == 0) {
+        checks.square = square;
+        checks.step = step;
+    }
+}
+
+void findChecks(const Position& position, CheckInfo& checks) {
+    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
+    const int king = side == WHITE ? position.whiteKingSquare : position.blackKingSquare;
+    const uint8_t* board = position.board;
+    checks = {0, 0, 0};
+    if (board[king] != side + KING) {
+        checks.count = -1;
+        return;
+    }
+    for (int step : knightSteps)
+        if (board[king + step] == enemy + KNIGHT) addCheck(checks, king + step, 0);
+    for (int step : kingSteps)
+        if (board[king + step] == enemy + KING) addCheck(checks, king + step, 0);
+    for (int step : queenSteps) {
+        int s = king + step;
+        while (board[s] == EMPTY) s += step;
+        if (board[s] == enemy + QUEEN || board[s] == enemy + (isStraight(step) ? ROOK : BISHOP))
+            addCheck(checks, s, step);
+    }
+    const int pawn = enemy + PAWN;
+    const int first = enemy == WHITE ? king + 9 : king - 9;
+    const int second = enemy == WHITE ? king + 11 : king - 11;
+    if (board[first] == pawn) addCheck(checks, first, 0);
+    if (board[second] == pawn) addCheck(checks, second, 0);
+    if (checks.count > 2) checks.count = 2;
+}
+
+static bool isKingMoveOrEnPassant(const Position& before, Move move) {
+    const int from = moveFrom(move);
+    const int king = before.sideToMove == WHITE ? before.whiteKingSquare : before.blackKingSquare;
+    return from == king || ((before.board[from] & 7) == PAWN && moveTo(move) == before.epSquare);
+}
+
+bool moveMayAnswerCheck(const Position& before, Move move, const CheckInfo& checks) {
+    if (checks.count != 1 && checks.count != 2) return true;
+    if (isKingMoveOrEnPassant(before, move)) return true;
+    if (checks.count == 2) return false;
+    const int to = moveTo(move);
+    if (to == checks.square) return true;
+    if (checks.step == 0) return false;
+    const int king = before.sideToMove == WHITE ? before.whiteKingSquare : before.blackKingSquare;
+    for (int s = king + checks.step; s != checks.square; s += checks.step)
+        if (s == to) return true;
+    return false;
+}
+
+// Taking or blocking the single checker leaves the king attacked only along
+// a line that the move opened through its from-square.
+bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after, Move move,
+                                   const CheckInfo& checks) {
+    const int mover = before.sideToMove;
+    if (checks.count != 1 || isKingMoveOrEnPassant(before, move)) return kingInCheck(after, mover);
+    const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
+    return lineOpens(after, king, moveFrom(move), mover ^ COLOUR_SWAP);
+}
+
 struct KnightReach {
     bool reaches[240];
 };

@@ -13,6 +13,30 @@ bool kingInCheck(const Position& position, int colour);
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
                             bool moverWasInCheck);
 
+// What a move of a side in check must do about the pieces giving check: the
+// number of checkers (at most 2 counted), and for a single one its square and
+// the step from the king towards it along a line (0 for a knight, a pawn or a
+// king, where nothing can come between). A count of -1 marks a position whose
+// king is not where its field says, for which nothing is known.
+struct CheckInfo {
+    int count;
+    int square;
+    int step;
+};
+
+void findChecks(const Position& position, CheckInfo& checks);
+
+// Whether `move`, in a position where the side to move is in check (as found
+// by findChecks), can be legal at all: king moves and en passant can; any
+// other move only by taking the single checker or stepping between it and the
+// king. A false answer is final.
+bool moveMayAnswerCheck(const Position& before, Move move, const CheckInfo& checks);
+
+// For a move that moveMayAnswerCheck let through: the same answer as
+// kingInCheck(after, mover), found faster.
+bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after, Move move,
+                                   const CheckInfo& checks);
+
 // Whether `move`, which took `before` to `after`, leaves the opponent's king
 // attacked: the same answer as kingInCheck(after, opponent), found faster.
 // Only for a `before` in which the opponent's king was not attacked, which

@@ -35,6 +35,30 @@ uint64_t positionKey(const Position& position) {
     return key;
 }
 
+static uint64_t pieceKey(int square, int piece) { return zobristKeys[16 * square + (piece & 15)]; }
+
+static bool isPiece(int byte) { return (byte & (WHITE | BLACK)) != 0; }
+
+uint64_t keyAfterMove(uint64_t key, const Position& before, Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const int piece = before.board[from], captured = before.board[to];
+    int arriving = piece;
+    key ^= sideKey ^ pieceKey(from, piece);
+    if (isPiece(captured)) key ^= pieceKey(to, captured);
+    if ((piece & 7) == PAWN) {
+        if (to < 30 || to > 90) arriving = piece + movePromotion(move) + 1;
+        if (to == before.epSquare) {
+            int passed = from - from % 10 + to % 10;
+            if (isPiece(before.board[passed])) key ^= pieceKey(passed, before.board[passed]);
+        }
+    } else if ((piece & 7) == KING && (to == from - 2 || to == from + 2)) {
+        const int corner = to < from ? from - 4 : from + 3;
+        const int rook = before.board[corner];
+        if (isPiece(rook)) key ^= pieceKey(corner, rook) ^ pieceKey((from + to) / 2, rook);
+    }
+    return key ^ pieceKey(to, arriving);
+}
+
 bool isRepetition(uint64_t key, int gamePly) {
     int start = gamePly - REPETITION_WINDOW;
     if (start < 0) start = 0;

@@ -16,4 +16,8 @@ extern uint64_t hashHistory[HISTORY_ENTRIES];
 // Fills the keys from the unseeded generator, so they are the same in every run.
 void initKeys();
 uint64_t positionKey(const Position& position);
+// The key of the position that `move`, a move the generator gives for
+// `before`, leads to: positionKey of the result, found from `key`, the key of
+// `before`, by the squares the move changes.
+uint64_t keyAfterMove(uint64_t key, const Position& before, Move move);
 bool isRepetition(uint64_t key, int gamePly);

@@ -20,3 +20,8 @@ constexpr int PROMOTION_PUSH_KEY = 300;
 // A position made by unvalidated moves can offer more moves than the list
 // holds; the moves beyond its capacity are dropped.
 void generateMoves(MoveList& list, const Position& position, int capturesOnly);
+
+// The same moves in the same order, each word raised by the piece-square gain
+// of the move for the mover, times 65536 (wrapping 32-bit arithmetic): the
+// ordering term that the search adds to every move it orders.
+void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly);

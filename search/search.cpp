@@ -46,34 +46,29 @@ static bool timeIsUp() {
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
-// Piece-square gain of each move for the mover, plus the hint bonus, added
-// into the ordering key with wrapping 32-bit arithmetic. The keys are kept
-// beside the list for the selection scans.
-static void orderMoves(MoveList& list, const Position& position, int hint, int* keys) {
-    const bool white = position.sideToMove == WHITE;
+// The generator has put each move's piece-square gain for the mover into its
+// ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
+// Beside the list go the selection keys: the ordering key above the inverted
+// list index, so the largest is the highest key and, among equal keys, the
+// earliest move.
+static void orderMoves(MoveList& list, int hint, int* keys) {
+    const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
     for (int i = 0; i < list.count; i++) {
         uint32_t m = static_cast<uint32_t>(list.moves[i]);
-        int piece = position.board[moveFrom(list.moves[i])];
-        int gain = pstEntry(piece, moveTo(list.moves[i])) - pstEntry(piece, moveFrom(list.moves[i]));
-        uint32_t term = static_cast<uint32_t>(gain) << 16;
-        m = white ? m + term : m - term;
-        if ((m & 0xFFFF) == (static_cast<uint32_t>(hint) & 0xFFFF)) m += HINT_BONUS;
+        m += (m & 0xFFFF) == hintBits ? HINT_BONUS : 0;
         list.moves[i] = static_cast<Move>(m);
-        keys[i] = moveKey(list.moves[i]);
+        keys[i] = (moveKey(static_cast<Move>(m)) << 8) | (MAX_MOVES - 1 - i);
     }
 }
 
 // Takes the untried move with the highest key, earliest on ties; 0 when none
-// is left. A tried move's key becomes -1.
+// is left. A tried move's selection key becomes -1. The maximum is found
+// without a branch per entry.
 static Move selectMove(const MoveList& list, int* keys) {
-    int chosen = -1, bestKey = -1;
-    for (int i = 0; i < list.count; i++) {
-        if (keys[i] > bestKey) {
-            bestKey = keys[i];
-            chosen = i;
-        }
-    }
-    if (chosen < 0) return 0;
+    int best = -1;
+    for (int i = 0; i < list.count; i++) best = keys[i] > best ? keys[i] : best;
+    if (best < 0) return 0;
+    int chosen = MAX_MOVES - 1 - (best & (MAX_MOVES - 1));
     keys[chosen] = -1;
     return list.moves[chosen];
 }
@@ -91,6 +86,8 @@ static int pieceMaterialOf(const Position& position, int side) {
 struct NodeFacts {
     bool inCheck;           // the side to move's king stands attacked
     bool otherKingSafe;     // the other king does not: reached by a legal or a null move
+    uint64_t key;           // the position's key; kept only where the node has more than
+                            // one ply to go, the only nodes that key their children
 };
 
 static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
@@ -103,7 +100,7 @@ static int nullMoveScore(Position& position, int beta, int depth, int ply, int& 
                          NodeFacts facts) {
     position.sideToMove ^= COLOUR_SWAP;
     NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
-                           true};
+                           true, facts.key ^ sideKey};
     int r = searchNode(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
                        nullFacts);
     position.sideToMove ^= COLOUR_SWAP;
@@ -127,21 +124,30 @@ static int scoreFromHistory(const Position& child, uint64_t key, int depth, int 
     return probe.score;
 }
 
+// Whether a node searches all moves; otherwise it is a capture search.
+static bool isFullWidth(bool inCheck, int depth, int ply) {
+    return (inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
+}
+
 // The score of one legal child from the node's point of view, by repetition,
-// the table or its own search; TIMEOUT_SCORE when time ran out below.
-static int scoreChild(const Position& position, Position& child, Move m, int alpha, int beta,
-                      int depth, int ply, NodeFacts facts) {
+// the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
+// is the child's key when depth > 1.
+static int scoreChild(const Position& position, Position& child, Move m, uint64_t key, int alpha,
+                      int beta, int depth, int ply, NodeFacts facts) {
     int slot = 0;
-    uint64_t key = 0;
     if (depth > 1) {
-        key = positionKey(child);
         int known = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
         if (known != NO_SCORE) return known;
     }
     NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
                                                 : kingInCheck(child, child.sideToMove),
-                            true};
+                            true, key};
     int childDepth = facts.inCheck ? depth : depth - 1;
+    // A capture-search child whose stand-pat score reaches its beta ends at
+    // once, after its time check; that is decided here without entering it.
+    if (depth <= 1 && !isFullWidth(childFacts.inCheck, childDepth, ply + 1) &&
+        evaluate(child) >= -alpha)
+        return timeIsUp() ? TIMEOUT_SCORE : alpha;
     int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
     if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
@@ -152,9 +158,7 @@ static int scoreChild(const Position& position, Position& child, Move m, int alp
 // Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
 static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
                         int ply, int nullAllowed, NodeFacts facts) {
-    const bool fullWidth =
-        (facts.inCheck || depth >= 1) && ply <= FULL_WIDTH_PLY_LIMIT && depth >= 0;
-    if (fullWidth) {
+    if (isFullWidth(facts.inCheck, depth, ply)) {
         if (nullAllowed && depth > 2 && !facts.inCheck &&
             pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
             int slot = 0;
@@ -162,12 +166,12 @@ static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
         }
-        generateMoves(list, position, 0);
+        generateScoredMoves(list, position, 0);
     } else {
         int standPat = evaluate(position);
         if (standPat > alpha) alpha = standPat;
         if (alpha >= beta) return beta;
-        generateMoves(list, position, 1);
+        generateScoredMoves(list, position, 1);
     }
     return NO_SCORE;
 }
@@ -184,16 +188,32 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
             return TIMEOUT_SCORE;
     }
     int keys[MAX_MOVES];
-    if (list.count > 0) orderMoves(list, position, bestMove, keys);
+    orderMoves(list, bestMove, keys);
     bestMove = 0;
 
+    // In check, a move that cannot answer it is counted as made and dropped
+    // unmade.
+    CheckInfo checks = {0, 0, 0};
+    if (facts.inCheck && list.count > 0) findChecks(position, checks);
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
+        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
+            nodeCount++;
+            continue;
+        }
+        // The child's table entry is on its way from memory while the move is made.
+        uint64_t childKey = 0;
+        if (depth > 1) {
+            childKey = keyAfterMove(facts.key, position, m);
+            prefetchEntry(childKey);
+        }
         child = position;
         makeMove(child, m);
         nodeCount++;
-        if (moveLeavesKingAttacked(position, child, m, facts.inCheck)) continue;
-        int score = scoreChild(position, child, m, alpha, beta, depth, ply, facts);
+        if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
+                          : moveLeavesKingAttacked(position, child, m, false))
+            continue;
+        int score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
             if (ply == 0) reportNewBest(depth, score, m);
@@ -211,6 +231,6 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
 
 int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
            int nullAllowed) {
-    NodeFacts facts = {kingInCheck(position, position.sideToMove), false};
+    NodeFacts facts = {kingInCheck(position, position.sideToMove), false, positionKey(position)};
     return searchNode(position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
 }

@@ -3,7 +3,7 @@
 TransEntry transTable[TT_ENTRIES];
 
 static TransEntry& entryOf(uint64_t key) { return transTable[key % TT_ENTRIES]; }
-static int64_t lockOf(uint64_t key) { return static_cast<int32_t>(key >> 32); }
+static int32_t lockOf(uint64_t key) { return static_cast<int32_t>(key >> 32); }
 
 // A mate score counts plies from the storing node; bring it to the prober's.
 static int rebaseMate(int score, int storedPly, int ply) {

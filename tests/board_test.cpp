@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeMove, ::testing::ValuesIn(makeCases),
 
 // Along every path of the legal-move tree, every kept field equals what the
 // board gives, and the rights, the en-passant square and the fast check tests
-// agree with their definitions.
+// (those for a side in check among them) agree with their definitions.
 TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
     const struct { const char* fen; int depth; } starts[] = {
         {"", 3},
@@ -283,6 +283,16 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
             bool moverInCheck = kingInCheck(parent, mover);
             ASSERT_EQ(moveLeavesKingAttacked(parent, child, move, moverInCheck), !legal)
                 << s.fen << " " << moveText(move);
+            if (moverInCheck) {
+                CheckInfo checks;
+                findChecks(parent, checks);
+                ASSERT_GE(checks.count, 1) << s.fen << " " << moveText(move);
+                if (!moveMayAnswerCheck(parent, move, checks))
+                    ASSERT_FALSE(legal) << s.fen << " " << moveText(move);
+                else
+                    ASSERT_EQ(checkAnswerLeavesKingAttacked(parent, child, move, checks), !legal)
+                        << s.fen << " " << moveText(move);
+            }
             if (!legal) return;
             ASSERT_EQ(moveGivesCheck(parent, child, move), kingInCheck(child, mover ^ COLOUR_SWAP))
                 << s.fen << " " << moveText(move);

@@ -31,4 +31,19 @@ inline constexpr const char* BLACK_STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 60
 // White's only legal move is Kxb2.
 inline constexpr const char* ONE_LEGAL_MOVE = "k7/8/8/8/8/8/1r6/K7 w - - 0 60";
 
+// Roots of the tree walks that check the board code position by position,
+// with the depth each is walked to; "" is the standard start.
+struct TreeStart {
+    const char* fen;
+    int depth;
+};
+inline constexpr TreeStart TREE_STARTS[] = {
+    {"", 3},
+    {PERFT_POSITION_2, 2},
+    {PERFT_POSITION_3, 3},
+    {PERFT_POSITION_4, 2},
+    {PERFT_POSITION_5, 2},
+    {EN_PASSANT_C6, 3},
+};
+
 }  // namespace fens

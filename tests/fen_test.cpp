@@ -149,15 +149,7 @@ TEST(Fen, BadTextsAreRefusedWithTheirReasonAndChangeNothing) {
 // position: the en-passant square the engine keeps after every double push
 // and the rights it keeps both read back as they were.
 TEST(Fen, PositionsAlongTreesSurviveTheRoundTrip) {
-    const struct { const char* fen; int depth; } starts[] = {
-        {"", 3},
-        {fens::PERFT_POSITION_2, 2},
-        {fens::PERFT_POSITION_3, 3},
-        {fens::PERFT_POSITION_4, 2},
-        {fens::PERFT_POSITION_5, 2},
-        {fens::EN_PASSANT_C6, 3},
-    };
-    for (const auto& s : starts) {
+    for (const auto& s : fens::TREE_STARTS) {
         Position root = fromFen(s.fen);
         walkTree(root, s.depth, [&](const Position&, Move move, const Position& child, bool legal) {
             if (!legal || ::testing::Test::HasFailure()) return;
@@ -285,16 +277,9 @@ TEST(LegalMove, FromText) {
 // that the text of each names: every one is read as its own word, and there
 // are as many legal moves as the referee finds, under-promotions included.
 TEST(LegalMove, AgreesWithTheRefereeAlongTrees) {
-    const struct { const char* fen; int depth; } starts[] = {
-        {"", 3},
-        {fens::PERFT_POSITION_2, 2},
-        {fens::PERFT_POSITION_3, 3},
-        {fens::PERFT_POSITION_4, 2},
-        {fens::PERFT_POSITION_5, 2},
-        {fens::EN_PASSANT_C6, 3},
-        {fens::BLACK_MATED, 1},
-        {fens::BLACK_STALEMATED, 1},
-    };
+    std::vector<fens::TreeStart> starts(std::begin(fens::TREE_STARTS), std::end(fens::TREE_STARTS));
+    starts.push_back({fens::BLACK_MATED, 1});
+    starts.push_back({fens::BLACK_STALEMATED, 1});
     for (const auto& s : starts) {
         Position root = fromFen(s.fen);
         auto check = [&](const Position& position) {

@@ -62,7 +62,8 @@ TEST_F(Keys, SamePositionByDifferentPaths) {
 }
 
 // For every move along the trees, the new key is the old one with the
-// changed squares' entries and the side key toggled.
+// changed squares' entries and the side key toggled, and the key that the
+// search carries from the parent's is the same.
 TEST_F(Keys, KeyChangesByTheSquaresAMoveChanges) {
     const char* const starts[] = {"", fens::PERFT_POSITION_2, fens::PERFT_POSITION_4,
                                   fens::EN_PASSANT_C6};
@@ -77,6 +78,7 @@ TEST_F(Keys, KeyChangesByTheSquaresAMoveChanges) {
                 if (after != EMPTY) key ^= zobristKeys[16 * square + (after & 15)];
             }
             ASSERT_EQ(positionKey(child), key) << fen << " " << moveText(move);
+            ASSERT_EQ(keyAfterMove(positionKey(parent), parent, move), key) << fen << " " << moveText(move);
         });
     }
 }

@@ -2,6 +2,7 @@
 // capacity) and the attack tests.
 #include <algorithm>
 
+#include "board/eval.h"
 #include "board_fixtures.h"
 
 namespace {
@@ -173,19 +174,33 @@ bool attackedByScan(const Position& p, int target, int attacker) {
     return false;
 }
 
+// The search's scored list: each generated word with the move's piece-square
+// gain for the mover added into its key, worked out here move by move.
+std::vector<Move> scoredByHand(const Position& p, int capturesOnly) {
+    std::vector<Move> moves = generated(p, capturesOnly);
+    for (Move& move : moves) {
+        const int piece = p.board[moveFrom(move)];
+        const uint32_t term = static_cast<uint32_t>(pstEntry(piece, moveTo(move)) -
+                                                    pstEntry(piece, moveFrom(move))) << 16;
+        const uint32_t word = static_cast<uint32_t>(move);
+        move = static_cast<Move>(p.sideToMove == WHITE ? word + term : word - term);
+    }
+    return moves;
+}
+
+std::vector<Move> scoredGenerated(const Position& p, int capturesOnly) {
+    MoveList list;
+    generateScoredMoves(list, p, capturesOnly);
+    return std::vector<Move>(list.moves, list.moves + list.count);
+}
+
 // Along the legal-move trees of varied positions: captures-only mode yields
 // exactly the non-quiet moves of the full list in the same order, every word
-// carries the queen field, and the attack test agrees with the scan above on
+// carries the queen field, the scored lists are the plain ones with the
+// piece-square gain added, and the attack test agrees with the scan above on
 // every square for both colours.
 TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
-    const struct { const char* fen; int depth; } starts[] = {
-        {"", 3},
-        {fens::PERFT_POSITION_2, 2},
-        {fens::PERFT_POSITION_3, 3},
-        {fens::PERFT_POSITION_4, 2},
-        {fens::PERFT_POSITION_5, 2},
-    };
-    for (const auto& s : starts) {
+    for (const auto& s : fens::TREE_STARTS) {
         walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
             if (!legal || ::testing::Test::HasFailure()) return;
             std::vector<Move> all = generated(p), captures = generated(p, 1), expected;
@@ -195,6 +210,8 @@ TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
                 if (move >> 16 != 200) expected.push_back(move);
             }
             ASSERT_EQ(captures, expected) << s.fen;
+            ASSERT_EQ(scoredGenerated(p, 0), scoredByHand(p, 0)) << s.fen;
+            ASSERT_EQ(scoredGenerated(p, 1), scoredByHand(p, 1)) << s.fen;
             for (int square = 21; square <= 98; square++) {
                 if (!isPlayable(square)) continue;
                 for (int colour : {WHITE, BLACK})

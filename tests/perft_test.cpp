@@ -8,6 +8,10 @@
 // knight, bishop and rook promotions dropped at every node, and its own whole
 // subtree count taken wherever no pawn could reach the last rank in the plies
 // left. The same walk reproduces every published full count.
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+
 #include "board_fixtures.h"
 
 namespace {
@@ -73,6 +77,27 @@ TEST_P(Perft, LeafCountMatches) {
     const PerftCase& c = GetParam();
     Position position = afterMoves(c.moves, c.fen);
     EXPECT_EQ(perft(position, c.depth), c.nodes);
+}
+
+// The perft tool counts the same leaves in each of its ways: making every
+// leaf, counting the last ply without making it, and with its table of
+// subtree counts.
+TEST_P(Perft, ToolCountsAlike) {
+    const PerftCase& c = GetParam();
+    const std::string tool =
+        (std::filesystem::path(TENBY_BINARY).parent_path() / "tenby-perft").string();
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-perft is not built";
+    const std::string position = c.fen[0] ? "--fen '" + std::string(c.fen) + "'" : c.moves;
+    for (const char* way : {"--make", "", "--hash 4"}) {
+        const std::string command = tool + " " + std::to_string(c.depth) + " " + way + " " + position;
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        int64_t nodes = -1;
+        char line[256];
+        while (fgets(line, sizeof line, pipe)) sscanf(line, "nodes %" SCNd64, &nodes);
+        EXPECT_EQ(pclose(pipe), 0) << command;
+        EXPECT_EQ(nodes, c.nodes) << command;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Perft, ::testing::ValuesIn(perftCases),
