@@ -13,7 +13,7 @@
 void startFreshEngine() {
     srand(1);  // the generator's state before anything has drawn from it
     initKeys();
-    memset(transTable, 0, sizeof transTable);
+    clearTransTable();
     memset(hashHistory, 0, sizeof hashHistory);
     memset(gameMoves, 0, sizeof gameMoves);
     rootBestMove = 0;

@@ -579,8 +579,9 @@ static void setOption(const char* command) {
     char name[64] = "";
     int i = 2, length = 0;
     for (; i < wordCount && !wordIs(i, "value"); i++)
-        length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
-                           lineWords[i].length, lineWords[i].text);
+        if (length < static_cast<int>(sizeof name))  // a longer name is no option's
+            length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
+                               lineWords[i].length, lineWords[i].text);
     if (length >= static_cast<int>(sizeof name) || !sameNameIgnoringCase(name, "LogFile")) return;
     static char value[LONGEST_LINE];
     value[0] = '\0';

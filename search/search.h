@@ -8,7 +8,11 @@
 constexpr int MATE_SCORE = 20000;
 constexpr int TIMEOUT_SCORE = 300000;
 constexpr int FULL_WIDTH_PLY_LIMIT = 32;
-constexpr int TIME_CHECK_INTERVAL = 10000;
+// Fuzz builds look at the clock more often (-D), so that their short thinks end on time.
+#ifndef TENBY_TIME_CHECK_INTERVAL
+#define TENBY_TIME_CHECK_INTERVAL 10000
+#endif
+constexpr int TIME_CHECK_INTERVAL = TENBY_TIME_CHECK_INTERVAL;
 // The hint move's ordering bonus: 2048 in key units, above every legal capture.
 constexpr uint32_t HINT_BONUS = 134217728u;
 

@@ -1,6 +1,10 @@
 #include "search/transtable.h"
 
+#include <cstring>
+
 TransEntry transTable[TT_ENTRIES];
+
+void clearTransTable() { memset(transTable, 0, sizeof transTable); }
 
 static TransEntry& entryOf(uint64_t key) { return transTable[key % TT_ENTRIES]; }
 static int32_t lockOf(uint64_t key) { return static_cast<int32_t>(key >> 32); }

@@ -23,6 +23,9 @@ struct TransEntry {
 
 extern TransEntry transTable[TT_ENTRIES];
 
+// Every entry back to zero, as at start-up.
+void clearTransTable();
+
 struct ProbeResult {
     bool matched;  // the entry's lock is the key's
     int score;     // usable score, or NO_SCORE
