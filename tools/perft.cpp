@@ -95,26 +95,15 @@ static int countLegalMoves(const Position& position) {
         return countByMaking(position, list);
     Pins pins;
     findPins(position, king, pins);
-    // The king's steps are tested on a board without the king, so that a
-    // ray it stood on is seen through its old square.
-    Position kingless;
-    bool kinglessMade = false;
+    // With the king out of check no slider's ray runs through its square, so
+    // a king step is judged on the board as it stands.
     int legal = 0;
     for (int i = 0; i < list.count; i++) {
         const Move move = list.moves[i];
         const int from = moveFrom(move), to = moveTo(move);
         if (from == king) {
             const bool castling = to == from + 2 || to == from - 2;
-            if (castling) {
-                legal += legalByMaking(position, move);
-                continue;
-            }
-            if (!kinglessMade) {
-                kingless = position;
-                kingless.board[king] = EMPTY;
-                kinglessMade = true;
-            }
-            legal += !squareAttacked(kingless, to, enemy);
+            legal += castling ? legalByMaking(position, move) : !squareAttacked(position, to, enemy);
             continue;
         }
         if (to == position.epSquare && (position.board[from] & 7) == PAWN) {
