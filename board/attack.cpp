@@ -45,8 +45,6 @@ static constexpr LineSteps buildLineSteps() {
 
 static constexpr LineSteps lineSteps = buildLineSteps();
 
-static bool isStraight(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
-
 // Whether the line from `square` through the emptied square `opened` now
 // reaches a slider of `attacker` that strikes along it.
 static bool lineOpens(const Position& after, int square, int opened, int attacker) {

@@ -2,6 +2,9 @@
 #pragma once
 #include "board/position.h"
 
+// Whether a step along a line is a rook's (else a bishop's).
+inline bool isStraight(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
+
 bool squareAttacked(const Position& position, int square, int attacker);
 bool kingInCheck(const Position& position, int colour);
 

@@ -25,17 +25,17 @@ void initKeys() {
     sideKey = zobristKeys[0];
 }
 
+static uint64_t pieceKey(int square, int piece) { return zobristKeys[16 * square + (piece & 15)]; }
+
 uint64_t positionKey(const Position& position) {
     uint64_t key = 0;
     for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++) {
         int piece = position.board[square];
-        if (piece != EMPTY && piece != OFFBOARD) key ^= zobristKeys[16 * square + (piece & 15)];
+        if (piece != EMPTY && piece != OFFBOARD) key ^= pieceKey(square, piece);
     }
     if (position.sideToMove == BLACK) key ^= sideKey;
     return key;
 }
-
-static uint64_t pieceKey(int square, int piece) { return zobristKeys[16 * square + (piece & 15)]; }
 
 static bool isPiece(int byte) { return (byte & (WHITE | BLACK)) != 0; }
 

@@ -26,9 +26,10 @@ static int promotionFieldOf(char c) {
     }
 }
 
-static bool isPromotion(const Position& position, Move move) {
-    int to = moveTo(move);
-    return (position.board[moveFrom(move)] & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
+bool isPromotion(const Position& position, Move move) {
+    const int piece = position.board[moveFrom(move)];
+    const int to = moveTo(move);
+    return piece != EMPTY && (piece & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
 }
 
 static bool leavesKingSafe(const Position& position, Move move) {

@@ -15,6 +15,9 @@ Move legalMoveFromText(const Position& position, const char* text);
 // in `position`, without its ordering key; else 0.
 Move legalMoveMatching(const Position& position, Move word);
 
+// Whether `move` takes a pawn to the first or last rank.
+bool isPromotion(const Position& position, Move move);
+
 // The number of legal moves, each promotion counted once a piece: 0 is mate
 // or stalemate.
 int legalMoveCount(const Position& position);

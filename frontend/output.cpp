@@ -3,7 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "board/legalmove.h"
+#include "board/makemove.h"
 #include "frontend/log.h"
+#include "search/pv.h"
+#include "search/think.h"
 
 static bool isFile(char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(char c) { return c >= '1' && c <= '8'; }
@@ -34,6 +38,34 @@ void formatMove(Move move, char text[5]) {
     formatSquare(moveFrom(move), text);
     formatSquare(moveTo(move), text + 2);
     text[4] = '\0';
+}
+
+void formatMoveIn(const Position& position, Move move, char text[MOVE_TEXT]) {
+    formatMove(move, text);
+    text[4] = isPromotion(position, move) ? "nbrq"[movePromotion(move)] : '\0';
+    text[5] = '\0';
+}
+
+int appendExpectedLine(char* text, int size, int length, const Position& root, Move first,
+                       int depth) {
+    Move line[LAST_DEPTH];
+    int count = principalVariation(root, first, line,
+                                   depth < 1 ? 1 : depth > LAST_DEPTH ? LAST_DEPTH : depth);
+    if (count == 0) line[count++] = first;
+    Position position = root;
+    for (int i = 0; i < count && length < size; i++) {
+        char move[MOVE_TEXT];
+        formatMoveIn(position, line[i], move);
+        length += snprintf(text + length, size - length, " %s", move);
+        makeMove(position, line[i]);
+    }
+    return length;
+}
+
+void sendLine(const char* text) {
+    fputs(text, stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
 }
 
 void sendMoveLine(Move move) {

@@ -17,7 +17,6 @@
 #include "frontend/output.h"
 #include "frontend/version.h"
 #include "frontend/words.h"
-#include "search/pv.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -31,7 +30,6 @@
 
 static const int LONGEST_LINE = 16384;
 static const int MAX_WORDS = MAX_GAME_MOVES + 64;
-static const int MOVE_TEXT = 6;  // e7e8q and its terminator
 
 static char wholeLine[LONGEST_LINE];
 static int wholeLength;
@@ -140,12 +138,6 @@ static void beginLog() {
 // ---------------------------------------------------------------------------
 // Output.
 
-static void sendLine(const char* text) {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-}
-
 // A line the log keeps as sent, as version 1 keeps its "move " line.
 static void sendLogged(const char* text) {
     sendLine(text);
@@ -164,18 +156,6 @@ static void sendIdentity() {
     sendLine("uciok");
 }
 
-static bool isPromotion(const Position& position, Move move) {
-    int to = moveTo(move);
-    return (position.board[moveFrom(move)] & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
-}
-
-// Coordinate text with the promotion letter: e2e4, e7e8q.
-static void moveText(const Position& position, Move move, char text[MOVE_TEXT]) {
-    formatMove(move, text);
-    text[4] = isPromotion(position, move) ? "nbrq"[movePromotion(move)] : '\0';
-    text[5] = '\0';
-}
-
 // "cp S", or "mate M" in moves, negative when the side to move is mated.
 static void formatScore(int score, char* text, int size) {
     if (score >= MATE_THRESHOLD)
@@ -186,29 +166,11 @@ static void formatScore(int score, char* text, int size) {
         snprintf(text, size, "cp %d", score);
 }
 
-static const int LONGEST_PV = LAST_DEPTH;
-
-// The line from `first` on as the table holds it, each move checked legal.
-static int appendPv(char* text, int size, int length, Move first, int depth) {
-    Move line[LONGEST_PV];
-    int count = principalVariation(game, first, line,
-                                   depth < 1 ? 1 : depth > LONGEST_PV ? LONGEST_PV : depth);
-    if (count == 0) line[count++] = first;
-    Position position = game;
-    for (int i = 0; i < count && length < size; i++) {
-        char move[MOVE_TEXT];
-        moveText(position, line[i], move);
-        length += snprintf(text + length, size - length, " %s", move);
-        makeMove(position, line[i]);
-    }
-    return length;
-}
-
 static int infoLinesSent;
 
 // With `move` 0 (no legal move) the line has no PV.
 static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move) {
-    char scoreText[32], line[256 + LONGEST_PV * MOVE_TEXT];
+    char scoreText[32], line[256 + LAST_DEPTH * MOVE_TEXT];
     formatScore(score, scoreText, sizeof scoreText);
     int64_t rate = elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
     int length = snprintf(line, sizeof line,
@@ -216,7 +178,7 @@ static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes,
                           depth, scoreText, elapsedMicros / 1000, nodes, rate);
     if (move != 0) {
         length += snprintf(line + length, sizeof line - length, " pv");
-        appendPv(line, sizeof line, length, move, depth);
+        appendExpectedLine(line, sizeof line, length, game, move, depth);
     }
     sendLine(line);
     infoLinesSent++;
@@ -239,7 +201,7 @@ static void sendRootInfo(Move move) {
 
 static void sendBestMove(Move move) {
     char text[MOVE_TEXT] = "0000";
-    if (move != 0) moveText(game, move, text);
+    if (move != 0) formatMoveIn(game, move, text);
     char line[32];
     snprintf(line, sizeof line, "bestmove %s", text);
     sendLogged(line);

@@ -8,13 +8,11 @@
 #include "board/fen.h"
 #include "board/game.h"
 #include "board/legalmove.h"
-#include "board/makemove.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
 #include "frontend/words.h"
-#include "search/pv.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
@@ -65,27 +63,9 @@ static int reportedDepth;
 // ---------------------------------------------------------------------------
 // Output.
 
-static void sendLine(const char* text) {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
-}
-
-// The move's text with the promotion letter when a pawn reaches the last rank.
-static void moveText(const Position& position, Move move, char text[6]) {
-    formatMove(move, text);
-    int piece = position.board[moveFrom(move)];
-    int to = moveTo(move);
-    bool lastRank = to < SQ_A8 + 8 || to >= SQ_A1;
-    if (piece != EMPTY && (piece & 7) == PAWN && lastRank) {
-        text[4] = "nbrq"[movePromotion(move)];
-        text[5] = '\0';
-    }
-}
-
 static void sendMove(Move move) {
-    char text[6];
-    moveText(game, move, text);
+    char text[MOVE_TEXT];
+    formatMoveIn(game, move, text);
     char line[16];
     snprintf(line, sizeof line, "move %s\n", text);
     fputs(line, stdout);
@@ -110,19 +90,10 @@ static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t no
     reportedDepth = depth;
     if (!posting && thinking != Thinking::ANALYSIS) return;
     if (thinkEnd == ThinkEnd::ABANDONED) return;  // the GUI has moved on
-    Move line[LAST_DEPTH];
-    int length = principalVariation(thinkRoot, move, line, depth < LAST_DEPTH ? depth : LAST_DEPTH);
-    if (length == 0) line[length++] = move;
     char text[LINE_BUFFER];
     int used = snprintf(text, sizeof text, "%d %d %" PRId64 " %" PRId64, depth, guiScore(score),
                         elapsedMicros / MICROS_PER_CENTISECOND, nodes);
-    Position position = thinkRoot;
-    for (int i = 0; i < length; i++) {
-        char move[6];
-        moveText(position, line[i], move);
-        used += snprintf(text + used, sizeof text - used, " %s", move);
-        makeMove(position, line[i]);
-    }
+    appendExpectedLine(text, sizeof text, used, thinkRoot, move, depth);
     sendLine(text);
 }
 

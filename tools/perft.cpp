@@ -48,8 +48,6 @@ static int countByMaking(const Position& position, const MoveList& list) {
     return legal;
 }
 
-static bool isStraight(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
-
 // Own pieces that stand alone between the king and an enemy slider striking
 // along that line: their squares and the step from the king towards them.
 struct Pins {
