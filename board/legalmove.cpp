@@ -32,7 +32,7 @@ bool isPromotion(const Position& position, Move move) {
     return piece != EMPTY && (piece & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
 }
 
-static bool leavesKingSafe(const Position& position, Move move) {
+bool leavesKingSafe(const Position& position, Move move) {
     Position after = position;
     makeMove(after, move);
     return !kingInCheck(after, position.sideToMove);

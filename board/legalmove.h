@@ -15,6 +15,10 @@ Move legalMoveFromText(const Position& position, const char* text);
 // in `position`, without its ordering key; else 0.
 Move legalMoveMatching(const Position& position, Move word);
 
+// Whether `move`, a move the generator gives, leaves the mover's king
+// unattacked: made on a copy and tested.
+bool leavesKingSafe(const Position& position, Move move);
+
 // Whether `move` takes a pawn to the first or last rank.
 bool isPromotion(const Position& position, Move move);
 

@@ -14,6 +14,7 @@
 #include "board/fen.h"
 #include "board/game.h"
 #include "board/keys.h"
+#include "board/legalmove.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "frontend/log.h"
@@ -35,16 +36,9 @@ static const char* const USAGE =
 
 static bool makeLeaves = false;
 
-// Whether `move` leaves the mover's king attacked, by making it.
-static bool legalByMaking(const Position& position, Move move) {
-    Position child = position;
-    makeMove(child, move);
-    return !kingInCheck(child, position.sideToMove);
-}
-
 static int countByMaking(const Position& position, const MoveList& list) {
     int legal = 0;
-    for (int i = 0; i < list.count; i++) legal += legalByMaking(position, list.moves[i]);
+    for (int i = 0; i < list.count; i++) legal += leavesKingSafe(position, list.moves[i]);
     return legal;
 }
 
@@ -101,11 +95,11 @@ static int countLegalMoves(const Position& position) {
         const int from = moveFrom(move), to = moveTo(move);
         if (from == king) {
             const bool castling = to == from + 2 || to == from - 2;
-            legal += castling ? legalByMaking(position, move) : !squareAttacked(position, to, enemy);
+            legal += castling ? leavesKingSafe(position, move) : !squareAttacked(position, to, enemy);
             continue;
         }
         if (to == position.epSquare && (position.board[from] & 7) == PAWN) {
-            legal += legalByMaking(position, move);
+            legal += leavesKingSafe(position, move);
             continue;
         }
         bool ok = true;
