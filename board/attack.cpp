@@ -175,3 +175,97 @@ bool moveGivesCheck(const Position& before, const Position& after, Move move) {
         return kingInCheck(after, enemy);
     return pieceStrikes(after, to, king) || lineOpens(after, king, from, mover);
 }
+
+static int kingOf(const Position& position, int side) {
+    const int square = side == WHITE ? position.whiteKingSquare : position.blackKingSquare;
+    return position.board[square] == side + KING ? square : -1;
+}
+
+// The first square past `square` along `step` that is not empty.
+static int firstPieceFrom(const uint8_t* board, int square, int step) {
+    int s = square + step;
+    while (board[s] == EMPTY) s += step;
+    return s;
+}
+
+static bool slidesAlong(int piece, int side, int step) {
+    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
+}
+
+// Marks each own piece that stands alone between `king` and a slider of
+// `enemy` striking along that line with `flag`. With the mover's king this
+// finds the pins; with the opponent's king and the mover's sliders, the
+// pieces whose leaving the line uncovers a check.
+static void markShields(const uint8_t* board, int king, int own, int enemy, uint8_t flag,
+                        uint8_t* marks) {
+    for (int step : queenSteps) {
+        const int shield = firstPieceFrom(board, king, step);
+        if ((board[shield] & own) == 0) continue;
+        if (slidesAlong(board[firstPieceFrom(board, shield, step)], enemy, step))
+            marks[shield] |= flag;
+    }
+}
+
+void findPins(const Position& position, KingLines& lines) {
+    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
+    for (uint8_t& flags : lines.square) flags = 0;
+    lines.king = kingOf(position, side);
+    lines.enemyKing = -1;
+    if (lines.king >= 0) markShields(position.board, lines.king, side, enemy, PINNED, lines.square);
+}
+
+// The squares that see the opponent's king along each line, up to and with
+// the first piece, which only a capture can land on.
+static void markCheckSquares(const Position& position, int king, uint8_t* marks) {
+    const uint8_t* board = position.board;
+    for (int step : knightSteps) marks[king + step] |= CHECK_BY_KNIGHT;
+    const int pawnSide = position.sideToMove == WHITE ? 1 : -1;
+    marks[king + 9 * pawnSide] |= CHECK_BY_PAWN;
+    marks[king + 11 * pawnSide] |= CHECK_BY_PAWN;
+    for (int step : queenSteps) {
+        const uint8_t flag = isStraight(step) ? CHECK_BY_STRAIGHT : CHECK_BY_DIAGONAL;
+        int s = king + step;
+        for (; board[s] == EMPTY; s += step) marks[s] |= flag;
+        marks[s] |= flag;
+    }
+}
+
+void findKingLines(const Position& position, KingLines& lines) {
+    findPins(position, lines);
+    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
+    lines.enemyKing = kingOf(position, enemy);
+    if (lines.enemyKing < 0) return;
+    markCheckSquares(position, lines.enemyKing, lines.square);
+    markShields(position.board, lines.enemyKing, side, side, UNCOVERS, lines.square);
+}
+
+bool staysOnPinLine(const KingLines& lines, int from, int to) {
+    return lineSteps.step[120 + to - lines.king] == lineSteps.step[120 + from - lines.king];
+}
+
+bool moveExposesKing(const Position& before, const Position& after, Move move,
+                     const KingLines& lines) {
+    const int from = moveFrom(move), to = moveTo(move);
+    if (from == lines.king || lines.king < 0 ||
+        ((before.board[from] & 7) == PAWN && to == before.epSquare))
+        return kingInCheck(after, before.sideToMove);
+    return (lines.square[from] & PINNED) && !staysOnPinLine(lines, from, to);
+}
+
+// The check-square flag that each kind of piece gives check from.
+static const uint8_t checkFlagOf[8] = {CHECK_BY_PAWN, CHECK_BY_KNIGHT, CHECK_BY_DIAGONAL,
+                                       CHECK_BY_STRAIGHT, CHECK_BY_DIAGONAL | CHECK_BY_STRAIGHT,
+                                       0, 0, 0};
+
+bool moveChecksKing(const Position& before, const Position& after, Move move,
+                    const KingLines& lines) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const int kind = before.board[from] & 7;
+    const bool special = kind == PAWN ? to == before.epSquare || to < SQ_A8 + 8 || to > SQ_A1 - 1
+                                      : kind == KING && (to == from + 2 || to == from - 2);
+    if (special || lines.enemyKing < 0) return moveGivesCheck(before, after, move);
+    if (lines.square[to] & checkFlagOf[kind]) return true;
+    const int king = lines.enemyKing;
+    return (lines.square[from] & UNCOVERS) &&
+           lineSteps.step[120 + to - king] != lineSteps.step[120 + from - king];
+}

@@ -6,6 +6,7 @@
 
 #include "board/attack.h"
 #include "board/eval.h"
+#include "board/makemove.h"
 
 // The generator is compiled once for each side and mode, so neither the
 // colour nor the mode is tested per move. Moves are written branch-free: each
@@ -154,15 +155,20 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     return out;
 }
 
-// Castling from the king's square: never out of check, never across an
-// attacked square; the landing square is left to the legality test.
+template <int SIDE>
+static bool bothCastlingsLost(const Position& position) {
+    constexpr int BOTH = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE | CASTLE_WHITE_KINGSIDE
+                                       : CASTLE_BLACK_QUEENSIDE | CASTLE_BLACK_KINGSIDE;
+    return (position.castleLost & BOTH) == BOTH;
+}
+
+// Castling from the square of a king out of check, never across an attacked
+// square; the landing square is left to the legality test.
 template <int SIDE, bool SCORED>
-static Move* addCastling(Move* out, const Position& position, int king) {
+static Move* addCastlingOutOfCheck(Move* out, const Position& position, int king) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int QUEEN_SIDE = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
     constexpr int KING_SIDE = SIDE == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE;
-    if ((position.castleLost & (QUEEN_SIDE | KING_SIDE)) == (QUEEN_SIDE | KING_SIDE)) return out;
-    if (kingInCheck(position, SIDE)) return out;
     const uint8_t* board = position.board;
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, king);
     if (!(position.castleLost & QUEEN_SIDE) && board[king - 1] == EMPTY &&
@@ -173,6 +179,13 @@ static Move* addCastling(Move* out, const Position& position, int king) {
         !squareAttacked(position, king + 1, ENEMY) && board[king + 2] == EMPTY)
         *out++ = wordTo<SIDE, SCORED>(piece, king + 2, QUIET_WORD);
     return out;
+}
+
+// Castling never out of check.
+template <int SIDE, bool SCORED>
+static Move* addCastling(Move* out, const Position& position, int king) {
+    if (bothCastlingsLost<SIDE>(position) || kingInCheck(position, SIDE)) return out;
+    return addCastlingOutOfCheck<SIDE, SCORED>(out, position, king);
 }
 
 template <int SIDE, bool SCORED>
@@ -377,4 +390,120 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
 
 void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly) {
     generate<true>(list, position, capturesOnly);
+}
+
+// The most moves the generator gives one piece of each kind.
+static const int mostMovesOf[8] = {4, 8, 13, 14, 27, 10, 0, 0};
+
+static bool leavesKingSafe(const Position& position, Move move) {
+    Position after = position;
+    makeMove(after, move);
+    return !kingInCheck(after, position.sideToMove);
+}
+
+// A pawn that is not pinned: each of its moves is legal but en passant,
+// which takes a second pawn off the board.
+template <int SIDE>
+static int countPawnMoves(const Position& position, int from) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
+    const uint8_t* board = position.board;
+    int legal = 0;
+    if (board[from + FORWARD] == EMPTY) {
+        legal++;
+        legal += initialBoard[from] == SIDE && board[from + 2 * FORWARD] == EMPTY;
+    }
+    for (int diagonal : {FORWARD + 1, FORWARD - 1}) {
+        const int to = from + diagonal;
+        if (to == position.epSquare)
+            legal += leavesKingSafe(position, makeMoveWord(from, to, PROMOTE_QUEEN));
+        else
+            legal += (board[to] & ENEMY) != 0;
+    }
+    return legal;
+}
+
+// A knight, bishop, rook or queen that is not pinned: every move is legal.
+template <int SIDE>
+static int countPieceMoves(const uint8_t* board, int from, int kind) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    if (kind == KNIGHT) {
+        const Move* targets = targetsFor<SIDE, false>();
+        int legal = 0;
+        for (int step : knightSteps) legal += targets[board[from + step]] != 0;
+        return legal;
+    }
+    const int* steps = kind == BISHOP ? bishopSteps : kind == ROOK ? rookSteps : queenSteps;
+    const int stepCount = kind == QUEEN ? 8 : 4;
+    int legal = 0;
+    for (int i = 0; i < stepCount; i++) {
+        int to = from + steps[i];
+        for (; board[to] == EMPTY; to += steps[i]) legal++;
+        legal += (board[to] & ENEMY) != 0;
+    }
+    return legal;
+}
+
+// The king out of check: a step is judged on the board as it stands, since
+// no slider's ray runs through the king's square; castling is made and tested.
+template <int SIDE>
+static int countKingMoves(const Position& position, int king) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    const Move* targets = targetsFor<SIDE, false>();
+    int legal = 0;
+    for (int step : kingSteps)
+        legal += targets[position.board[king + step]] != 0 &&
+                 !squareAttacked(position, king + step, ENEMY);
+    if (bothCastlingsLost<SIDE>(position)) return legal;
+    Move castlings[2];
+    const Move* end = addCastlingOutOfCheck<SIDE, false>(castlings, position, king);
+    for (const Move* m = castlings; m < end; m++) legal += leavesKingSafe(position, *m);
+    return legal;
+}
+
+// A pinned piece keeps only the moves along its line; en passant is made and
+// tested.
+template <int SIDE>
+static int countPinnedMoves(const Position& position, const KingLines& lines, int from, int kind) {
+    Move moves[PIECE_MOVES_MAX];
+    const Move* end = addPieceMoves<SIDE, false>(moves, position, from, kind);
+    int legal = 0;
+    for (const Move* m = moves; m < end; m++) {
+        if (kind == PAWN && moveTo(*m) == position.epSquare)
+            legal += leavesKingSafe(position, *m);
+        else
+            legal += staysOnPinLine(lines, from, moveTo(*m));
+    }
+    return legal;
+}
+
+template <int SIDE>
+static int countFor(const Position& position, const KingLines& lines) {
+    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
+    int legal = 0, most = 0;
+    for (int first = 20; first < 100; first += 8) {
+        uint64_t squares;
+        memcpy(&squares, position.board + first, sizeof squares);
+        for (uint64_t own = squares & SIDE_BITS; own != 0; own &= own - 1) {
+            const int square = first + std::countr_zero(own) / 8;
+            const int kind = position.board[square] ^ SIDE;
+            if (kind > KING) continue;
+            most += mostMovesOf[kind];
+            if (kind == KING && square != lines.king) return -1;
+            if (lines.square[square] & PINNED)
+                legal += countPinnedMoves<SIDE>(position, lines, square, kind);
+            else if (kind == PAWN)
+                legal += countPawnMoves<SIDE>(position, square);
+            else if (kind == KING)
+                legal += countKingMoves<SIDE>(position, square);
+            else
+                legal += countPieceMoves<SIDE>(position.board, square, kind);
+        }
+    }
+    return most < MAX_MOVES ? legal : -1;
+}
+
+int countLegalMoves(const Position& position, const KingLines& lines) {
+    return position.sideToMove == WHITE ? countFor<WHITE>(position, lines)
+                                        : countFor<BLACK>(position, lines);
 }

@@ -1,5 +1,6 @@
 // Pseudo-legal move generation with ordering keys.
 #pragma once
+#include "board/attack.h"
 #include "board/position.h"
 
 constexpr int MAX_MOVES = 256;
@@ -29,3 +30,9 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly);
 // of the move for the mover, times 65536 (wrapping 32-bit arithmetic): the
 // ordering term that the search adds to every move it orders.
 void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly);
+
+// The number of legal moves among those generateMoves gives, for a side not
+// in check whose pins `lines` holds (findPins), counted mostly without
+// writing them; -1 when the side has so many pieces that the list could
+// overflow, for which the list must be generated and judged.
+int countLegalMoves(const Position& position, const KingLines& lines);
