@@ -239,8 +239,8 @@ void findKingLines(const Position& position, KingLines& lines) {
     markShields(position.board, lines.enemyKing, side, side, UNCOVERS, lines.square);
 }
 
-bool staysOnPinLine(const KingLines& lines, int from, int to) {
-    return lineSteps.step[120 + to - lines.king] == lineSteps.step[120 + from - lines.king];
+bool onLineFrom(int king, int from, int to) {
+    return lineSteps.step[120 + to - king] == lineSteps.step[120 + from - king];
 }
 
 bool moveExposesKing(const Position& before, const Position& after, Move move,
@@ -249,7 +249,7 @@ bool moveExposesKing(const Position& before, const Position& after, Move move,
     if (from == lines.king || lines.king < 0 ||
         ((before.board[from] & 7) == PAWN && to == before.epSquare))
         return kingInCheck(after, before.sideToMove);
-    return (lines.square[from] & PINNED) && !staysOnPinLine(lines, from, to);
+    return (lines.square[from] & PINNED) && !onLineFrom(lines.king, from, to);
 }
 
 // The check-square flag that each kind of piece gives check from.

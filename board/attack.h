@@ -69,8 +69,9 @@ void findPins(const Position& position, KingLines& lines);
 // The pins and the check squares.
 void findKingLines(const Position& position, KingLines& lines);
 
-// Whether a pinned piece's move to `to` keeps it on its line from the king.
-bool staysOnPinLine(const KingLines& lines, int from, int to);
+// Whether `to` lies on the line from `king` through `from`, on the same side
+// of the king: where a piece pinned on `from` may go.
+bool onLineFrom(int king, int from, int to);
 
 // For a mover not in check whose pins `lines` holds: the same answer as
 // kingInCheck(after, mover). Only king moves and en passant look at `after`.

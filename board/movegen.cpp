@@ -401,38 +401,100 @@ static bool leavesKingSafe(const Position& position, Move move) {
     return !kingInCheck(after, position.sideToMove);
 }
 
-// A pawn that is not pinned: each of its moves is legal but en passant,
-// which takes a second pawn off the board.
+// The number of set bits, without the processor's own count, which the
+// plain build does not assume.
+static int bitCount(uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+// The board as square sets, in the bit order of the capture tables.
+struct SquareSets {
+    uint64_t occupied, own, ownPawns;
+};
+
 template <int SIDE>
-static int countPawnMoves(const Position& position, int from) {
-    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
-    const uint8_t* board = position.board;
-    int legal = 0;
-    if (board[from + FORWARD] == EMPTY) {
-        legal++;
-        legal += initialBoard[from] == SIDE && board[from + 2 * FORWARD] == EMPTY;
+static SquareSets squareSetsOf(const uint8_t* board) {
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
+    constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    SquareSets sets = {0, 0, 0};
+    for (int rank = 0; rank < 8; rank++) {
+        uint64_t bytes;
+        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
+        const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
+        const uint64_t pawnBytes = bytes ^ (LOW * (SIDE + PAWN));
+        const uint64_t pawn = ~((((pawnBytes & SEVEN) + SEVEN) | pawnBytes) >> 7) & LOW;
+        sets.occupied |= packBytes(nonEmpty) << (8 * rank);
+        sets.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
+        sets.ownPawns |= packBytes(pawn) << (8 * rank);
     }
-    for (int diagonal : {FORWARD + 1, FORWARD - 1}) {
-        const int to = from + diagonal;
-        if (to == position.epSquare)
-            legal += leavesKingSafe(position, makeMoveWord(from, to, PROMOTE_QUEEN));
-        else
-            legal += (board[to] & ENEMY) != 0;
+    return sets;
+}
+
+// The own pieces pinned to the king on bit `king`: along each line, the
+// first piece is the mover's and the second an enemy slider striking along it.
+template <int SIDE>
+static uint64_t pinnedOf(const uint8_t* board, const SquareSets& sets, int king) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    uint64_t pinned = 0;
+    for (int i = 0; i < 8; i++) {
+        const bool up = queenSteps[i] > 0;
+        uint64_t blockers = captureTables.queenRays[king][i] & sets.occupied;
+        if (blockers == 0) continue;
+        const int first = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        if (!((sets.own >> first) & 1)) continue;
+        blockers &= ~(1ull << first);
+        if (blockers == 0) continue;
+        const int second = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int piece = board[squareOf(second)];
+        if (piece == ENEMY + QUEEN || piece == ENEMY + (isStraight(queenSteps[i]) ? ROOK : BISHOP))
+            pinned |= 1ull << first;
+    }
+    return pinned;
+}
+
+// The pawns that are not pinned, all at once: every push and capture is
+// legal; en passant, which takes a second pawn off the board, is made and
+// tested.
+template <int SIDE>
+static int countPawnMoves(const Position& position, const SquareSets& sets, uint64_t pawns) {
+    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+    constexpr uint64_t THIRD_RANK = SIDE == WHITE ? 0xFFull << 40 : 0xFFull << 16;
+    const uint64_t empty = ~sets.occupied;
+    const int ep = captureTables.bitOf[position.epSquare];
+    const uint64_t epBit = ep >= 0 ? 1ull << ep : 0;
+    const uint64_t targets = sets.occupied & ~sets.own & ~epBit;
+    uint64_t pushes, doubles, left, right;
+    if (SIDE == WHITE) {
+        pushes = (pawns >> 8) & empty;
+        doubles = ((pushes & THIRD_RANK) >> 8) & empty;
+        left = (pawns & ~FILE_A) >> 9;
+        right = (pawns & ~FILE_H) >> 7;
+    } else {
+        pushes = (pawns << 8) & empty;
+        doubles = ((pushes & THIRD_RANK) << 8) & empty;
+        left = (pawns & ~FILE_A) << 7;
+        right = (pawns & ~FILE_H) << 9;
+    }
+    int legal = bitCount(pushes | doubles | (left & targets)) + bitCount(right & targets);
+    if ((left | right) & epBit) {
+        constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
+        for (int from : {position.epSquare - FORWARD - 1, position.epSquare - FORWARD + 1}) {
+            const int bit = captureTables.bitOf[from];
+            if (bit >= 0 && ((pawns >> bit) & 1))
+                legal += leavesKingSafe(position, makeMoveWord(from, position.epSquare, PROMOTE_QUEEN));
+        }
     }
     return legal;
 }
 
 // A knight, bishop, rook or queen that is not pinned: every move is legal.
 template <int SIDE>
-static int countPieceMoves(const uint8_t* board, int from, int kind) {
+static int countPieceMoves(const uint8_t* board, const SquareSets& sets, int from, int kind) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    if (kind == KNIGHT) {
-        const Move* targets = targetsFor<SIDE, false>();
-        int legal = 0;
-        for (int step : knightSteps) legal += targets[board[from + step]] != 0;
-        return legal;
-    }
+    if (kind == KNIGHT) return bitCount(captureTables.knight[captureTables.bitOf[from]] & ~sets.own);
     const int* steps = kind == BISHOP ? bishopSteps : kind == ROOK ? rookSteps : queenSteps;
     const int stepCount = kind == QUEEN ? 8 : 4;
     int legal = 0;
@@ -464,7 +526,7 @@ static int countKingMoves(const Position& position, int king) {
 // A pinned piece keeps only the moves along its line; en passant is made and
 // tested.
 template <int SIDE>
-static int countPinnedMoves(const Position& position, const KingLines& lines, int from, int kind) {
+static int countPinnedMoves(const Position& position, int king, int from, int kind) {
     Move moves[PIECE_MOVES_MAX];
     const Move* end = addPieceMoves<SIDE, false>(moves, position, from, kind);
     int legal = 0;
@@ -472,38 +534,36 @@ static int countPinnedMoves(const Position& position, const KingLines& lines, in
         if (kind == PAWN && moveTo(*m) == position.epSquare)
             legal += leavesKingSafe(position, *m);
         else
-            legal += staysOnPinLine(lines, from, moveTo(*m));
+            legal += onLineFrom(king, from, moveTo(*m));
     }
     return legal;
 }
 
 template <int SIDE>
-static int countFor(const Position& position, const KingLines& lines) {
-    constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
-    int legal = 0, most = 0;
-    for (int first = 20; first < 100; first += 8) {
-        uint64_t squares;
-        memcpy(&squares, position.board + first, sizeof squares);
-        for (uint64_t own = squares & SIDE_BITS; own != 0; own &= own - 1) {
-            const int square = first + std::countr_zero(own) / 8;
-            const int kind = position.board[square] ^ SIDE;
-            if (kind > KING) continue;
-            most += mostMovesOf[kind];
-            if (kind == KING && square != lines.king) return -1;
-            if (lines.square[square] & PINNED)
-                legal += countPinnedMoves<SIDE>(position, lines, square, kind);
-            else if (kind == PAWN)
-                legal += countPawnMoves<SIDE>(position, square);
-            else if (kind == KING)
-                legal += countKingMoves<SIDE>(position, square);
-            else
-                legal += countPieceMoves<SIDE>(position.board, square, kind);
-        }
+static int countFor(const Position& position) {
+    const uint8_t* board = position.board;
+    const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
+    if (board[king] != SIDE + KING) return -1;
+    const SquareSets sets = squareSetsOf<SIDE>(board);
+    const uint64_t pinned = pinnedOf<SIDE>(board, sets, captureTables.bitOf[king]);
+    int legal = countPawnMoves<SIDE>(position, sets, sets.ownPawns & ~pinned);
+    int most = 4 * bitCount(sets.ownPawns);
+    for (uint64_t own = sets.own & ~(sets.ownPawns & ~pinned); own != 0; own &= own - 1) {
+        const int bit = std::countr_zero(own);
+        const int square = squareOf(bit);
+        const int kind = board[square] ^ SIDE;
+        if (kind == KING && square != king) return -1;
+        most += kind == PAWN ? 0 : mostMovesOf[kind];
+        if ((pinned >> bit) & 1)
+            legal += countPinnedMoves<SIDE>(position, king, square, kind);
+        else if (kind == KING)
+            legal += countKingMoves<SIDE>(position, square);
+        else
+            legal += countPieceMoves<SIDE>(board, sets, square, kind);
     }
     return most < MAX_MOVES ? legal : -1;
 }
 
-int countLegalMoves(const Position& position, const KingLines& lines) {
-    return position.sideToMove == WHITE ? countFor<WHITE>(position, lines)
-                                        : countFor<BLACK>(position, lines);
+int countLegalMoves(const Position& position) {
+    return position.sideToMove == WHITE ? countFor<WHITE>(position) : countFor<BLACK>(position);
 }

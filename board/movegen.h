@@ -1,6 +1,5 @@
 // Pseudo-legal move generation with ordering keys.
 #pragma once
-#include "board/attack.h"
 #include "board/position.h"
 
 constexpr int MAX_MOVES = 256;
@@ -32,7 +31,7 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly);
 void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly);
 
 // The number of legal moves among those generateMoves gives, for a side not
-// in check whose pins `lines` holds (findPins), counted mostly without
-// writing them; -1 when the side has so many pieces that the list could
-// overflow, for which the list must be generated and judged.
-int countLegalMoves(const Position& position, const KingLines& lines);
+// in check, counted mostly without writing them; -1 when the king's field is
+// wrong or the side has so many pieces that the list could overflow, for
+// which the list must be generated and judged.
+int countLegalMoves(const Position& position);

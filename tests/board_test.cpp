@@ -306,7 +306,7 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
                 if (move == generated(parent).front()) {
                     int byMaking = 0;
                     for (Move m : generated(parent)) byMaking += leavesKingSafe(parent, m);
-                    ASSERT_EQ(countLegalMoves(parent, lines), byMaking) << s.fen << " " << moveText(move);
+                    ASSERT_EQ(countLegalMoves(parent), byMaking) << s.fen << " " << moveText(move);
                 }
             }
             if (!legal) return;

@@ -48,12 +48,8 @@ static int countByMaking(const Position& position, const MoveList& list) {
 // `inCheck` says, counted without making them where the pins decide.
 static int countLegal(const Position& position, bool inCheck) {
     if (!makeLeaves && !inCheck) {
-        KingLines lines;
-        findPins(position, lines);
-        if (lines.king >= 0) {
-            const int legal = countLegalMoves(position, lines);
-            if (legal >= 0) return legal;
-        }
+        const int legal = countLegalMoves(position);
+        if (legal >= 0) return legal;
     }
     MoveList list;
     generateMoves(list, position, 0);
