@@ -127,12 +127,6 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int SECOND_DIAGONAL = SIDE == WHITE ? -11 : 11;
     const uint8_t* board = position.board;
     const int push = from + FORWARD;
-    // Most pawns have no capture and no promotion: they are done before any
-    // word is built.
-    if (CAPTURES && initialBoard[from] != ENEMY &&
-        !((board[from + FIRST_DIAGONAL] | board[from + SECOND_DIAGONAL]) & ENEMY) &&
-        from + FIRST_DIAGONAL != position.epSquare && from + SECOND_DIAGONAL != position.epSquare)
-        return out;
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
@@ -248,22 +242,58 @@ static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull)
 struct Occupancy {
     uint64_t occupied;  // any byte but EMPTY: whatever ends a slide
     uint64_t enemy;
+    uint64_t own;
+    uint64_t ownPawns;
 };
 
 template <int SIDE>
 static Occupancy occupancyOf(const uint8_t* board) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
     constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    Occupancy occupancy = {0, 0};
+    Occupancy occupancy = {0, 0, 0, 0};
     for (int rank = 0; rank < 8; rank++) {
         uint64_t bytes;
         memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
         const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
+        const uint64_t notPawn = bytes ^ (LOW * (SIDE + PAWN));
+        const uint64_t pawn = ~((((notPawn & SEVEN) + SEVEN) | notPawn) >> 7) & LOW;
         occupancy.occupied |= packBytes(nonEmpty) << (8 * rank);
         occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
+        occupancy.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
+        occupancy.ownPawns |= packBytes(pawn) << (8 * rank);
     }
     return occupancy;
+}
+
+constexpr uint64_t FILE_A = 0x0101010101010101ull;
+constexpr uint64_t FILE_H = FILE_A << 7;
+
+// The squares that the side's pawns on `pawns` strike towards the a-file and
+// towards the h-file.
+template <int SIDE>
+static uint64_t pawnStrikesWest(uint64_t pawns) {
+    return SIDE == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A) << 7;
+}
+
+template <int SIDE>
+static uint64_t pawnStrikesEast(uint64_t pawns) {
+    return SIDE == WHITE ? (pawns & ~FILE_H) >> 7 : (pawns & ~FILE_H) << 9;
+}
+
+// The pawns that have a capture, en passant included, or stand one step from
+// promotion: the only pawns with a move in captures-only mode.
+template <int SIDE>
+static uint64_t pawnsWithCaptures(const Position& position, const Occupancy& occupancy) {
+    constexpr uint64_t SEVENTH_RANK = SIDE == WHITE ? 0xFFull << 8 : 0xFFull << 48;
+    const int ep = captureTables.bitOf[position.epSquare];
+    const uint64_t targets = occupancy.enemy | (ep >= 0 ? 1ull << ep : 0);
+    const uint64_t pawns = occupancy.ownPawns;
+    // A pawn strikes a target when the target, seen from it backwards, strikes it.
+    const uint64_t west = SIDE == WHITE ? (targets & ~FILE_H) << 9 : (targets & ~FILE_H) >> 7;
+    const uint64_t east = SIDE == WHITE ? (targets & ~FILE_A) << 7 : (targets & ~FILE_A) >> 9;
+    return pawns & (SEVENTH_RANK | west | east);
 }
 
 // Captures onto the set squares of `targets`, lowest square first.
@@ -349,14 +379,12 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
 // word's low byte is its first square). A piece that starts within the
 // list's capacity writes all its moves, into the room past it if need be;
 // the moves past the capacity are dropped.
-template <int SIDE, bool CAPTURES, bool SCORED>
-static int generateFor(Move* moves, const Position& position) {
+template <int SIDE, bool SCORED>
+static int generateAllFor(Move* moves, const Position& position) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
     Move* out = moves;
     Move* const end = moves + MAX_MOVES;
-    Occupancy occupancy = {0, 0};
-    if (CAPTURES) occupancy = occupancyOf<SIDE>(position.board);
     for (int first = 20; first < 100; first += 8) {
         uint64_t squares;
         memcpy(&squares, position.board + first, sizeof squares);
@@ -365,11 +393,34 @@ static int generateFor(Move* moves, const Position& position) {
             const int kind = position.board[square] ^ SIDE;
             if (kind > KING) continue;
             if (out >= end) return MAX_MOVES;
-            out = CAPTURES ? addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind)
-                           : addPieceMoves<SIDE, SCORED>(out, position, square, kind);
+            out = addPieceMoves<SIDE, SCORED>(out, position, square, kind);
         }
     }
     return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
+}
+
+// Captures only: the same walk over the side's square set, passing over the
+// pawns that have nothing to take or promote, with the same capacity rule.
+template <int SIDE, bool SCORED>
+static int generateCapturesFor(Move* moves, const Position& position) {
+    Move* out = moves;
+    Move* const end = moves + MAX_MOVES;
+    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
+    uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
+    for (; visit != 0; visit &= visit - 1) {
+        const int square = squareOf(std::countr_zero(visit));
+        const int kind = position.board[square] ^ SIDE;
+        if (kind > KING) continue;
+        if (out >= end) return MAX_MOVES;
+        out = addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind);
+    }
+    return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
+}
+
+template <int SIDE, bool CAPTURES, bool SCORED>
+static int generateFor(Move* moves, const Position& position) {
+    return CAPTURES ? generateCapturesFor<SIDE, SCORED>(moves, position)
+                    : generateAllFor<SIDE, SCORED>(moves, position);
 }
 
 template <bool SCORED>
@@ -410,33 +461,10 @@ static int bitCount(uint64_t bits) {
     return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
 }
 
-// The board as square sets, in the bit order of the capture tables.
-struct SquareSets {
-    uint64_t occupied, own, ownPawns;
-};
-
-template <int SIDE>
-static SquareSets squareSetsOf(const uint8_t* board) {
-    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
-    constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    SquareSets sets = {0, 0, 0};
-    for (int rank = 0; rank < 8; rank++) {
-        uint64_t bytes;
-        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
-        const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
-        const uint64_t pawnBytes = bytes ^ (LOW * (SIDE + PAWN));
-        const uint64_t pawn = ~((((pawnBytes & SEVEN) + SEVEN) | pawnBytes) >> 7) & LOW;
-        sets.occupied |= packBytes(nonEmpty) << (8 * rank);
-        sets.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
-        sets.ownPawns |= packBytes(pawn) << (8 * rank);
-    }
-    return sets;
-}
-
 // The own pieces pinned to the king on bit `king`: along each line, the
 // first piece is the mover's and the second an enemy slider striking along it.
 template <int SIDE>
-static uint64_t pinnedOf(const uint8_t* board, const SquareSets& sets, int king) {
+static uint64_t pinnedOf(const uint8_t* board, const Occupancy& sets, int king) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     uint64_t pinned = 0;
     for (int i = 0; i < 8; i++) {
@@ -459,25 +487,15 @@ static uint64_t pinnedOf(const uint8_t* board, const SquareSets& sets, int king)
 // legal; en passant, which takes a second pawn off the board, is made and
 // tested.
 template <int SIDE>
-static int countPawnMoves(const Position& position, const SquareSets& sets, uint64_t pawns) {
-    constexpr uint64_t FILE_A = 0x0101010101010101ull, FILE_H = FILE_A << 7;
+static int countPawnMoves(const Position& position, const Occupancy& sets, uint64_t pawns) {
     constexpr uint64_t THIRD_RANK = SIDE == WHITE ? 0xFFull << 40 : 0xFFull << 16;
     const uint64_t empty = ~sets.occupied;
     const int ep = captureTables.bitOf[position.epSquare];
     const uint64_t epBit = ep >= 0 ? 1ull << ep : 0;
-    const uint64_t targets = sets.occupied & ~sets.own & ~epBit;
-    uint64_t pushes, doubles, left, right;
-    if (SIDE == WHITE) {
-        pushes = (pawns >> 8) & empty;
-        doubles = ((pushes & THIRD_RANK) >> 8) & empty;
-        left = (pawns & ~FILE_A) >> 9;
-        right = (pawns & ~FILE_H) >> 7;
-    } else {
-        pushes = (pawns << 8) & empty;
-        doubles = ((pushes & THIRD_RANK) << 8) & empty;
-        left = (pawns & ~FILE_A) << 7;
-        right = (pawns & ~FILE_H) << 9;
-    }
+    const uint64_t targets = sets.enemy & ~epBit;
+    const uint64_t pushes = (SIDE == WHITE ? pawns >> 8 : pawns << 8) & empty;
+    const uint64_t doubles = (SIDE == WHITE ? (pushes & THIRD_RANK) >> 8 : (pushes & THIRD_RANK) << 8) & empty;
+    const uint64_t left = pawnStrikesWest<SIDE>(pawns), right = pawnStrikesEast<SIDE>(pawns);
     int legal = bitCount(pushes | doubles | (left & targets)) + bitCount(right & targets);
     if ((left | right) & epBit) {
         constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
@@ -492,7 +510,7 @@ static int countPawnMoves(const Position& position, const SquareSets& sets, uint
 
 // A knight, bishop, rook or queen that is not pinned: every move is legal.
 template <int SIDE>
-static int countPieceMoves(const uint8_t* board, const SquareSets& sets, int from, int kind) {
+static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from, int kind) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     if (kind == KNIGHT) return bitCount(captureTables.knight[captureTables.bitOf[from]] & ~sets.own);
     const int* steps = kind == BISHOP ? bishopSteps : kind == ROOK ? rookSteps : queenSteps;
@@ -544,7 +562,7 @@ static int countFor(const Position& position) {
     const uint8_t* board = position.board;
     const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
     if (board[king] != SIDE + KING) return -1;
-    const SquareSets sets = squareSetsOf<SIDE>(board);
+    const Occupancy sets = occupancyOf<SIDE>(board);
     const uint64_t pinned = pinnedOf<SIDE>(board, sets, captureTables.bitOf[king]);
     int legal = countPawnMoves<SIDE>(position, sets, sets.ownPawns & ~pinned);
     int most = 4 * bitCount(sets.ownPawns);
