@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/attack.h"
 #include "board/eval.h"
@@ -235,16 +238,38 @@ static CaptureTables buildCaptureTables() {
 
 static const CaptureTables captureTables = buildCaptureTables();
 
-// Eight board bytes to eight bits, the first byte to the lowest bit, from
-// bytes that hold 0 or 1.
-static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
-
 struct Occupancy {
     uint64_t occupied;  // any byte but EMPTY: whatever ends a slide
     uint64_t enemy;
     uint64_t own;
     uint64_t ownPawns;
 };
+
+#ifdef __SSE2__
+// Two ranks at a time: each byte's test lands in its top bit, which one
+// instruction gathers. Shifting 16-bit lanes left by 4 or 3 lifts the white
+// or the black bit of each byte to its top, whatever the byte beside it holds.
+template <int SIDE>
+static Occupancy occupancyOf(const uint8_t* board) {
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 4 : 3, ENEMY_SHIFT = 7 - OWN_SHIFT;
+    const __m128i empty = _mm_setzero_si128(), pawn = _mm_set1_epi8(SIDE + PAWN);
+    Occupancy occupancy = {0, 0, 0, 0};
+    for (int rank = 0; rank < 8; rank += 2) {
+        const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
+        const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
+        const int shift = 8 * rank;
+        occupancy.occupied |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, empty)) & 0xFFFF) << shift;
+        occupancy.own |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, OWN_SHIFT))) << shift;
+        occupancy.enemy |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, ENEMY_SHIFT))) << shift;
+        occupancy.ownPawns |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pawn))) << shift;
+    }
+    return occupancy;
+}
+#else
+// Eight board bytes to eight bits, the first byte to the lowest bit, from
+// bytes that hold 0 or 1.
+static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
 
 template <int SIDE>
 static Occupancy occupancyOf(const uint8_t* board) {
@@ -266,6 +291,7 @@ static Occupancy occupancyOf(const uint8_t* board) {
     }
     return occupancy;
 }
+#endif
 
 constexpr uint64_t FILE_A = 0x0101010101010101ull;
 constexpr uint64_t FILE_H = FILE_A << 7;
