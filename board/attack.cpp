@@ -45,27 +45,76 @@ static constexpr LineSteps buildLineSteps() {
 
 static constexpr LineSteps lineSteps = buildLineSteps();
 
-// Whether the line from `square` through the emptied square `opened` now
-// reaches a slider of `attacker` that strikes along it.
-static bool lineOpens(const Position& after, int square, int opened, int attacker) {
-    const int step = lineSteps.step[120 + opened - square];
-    if (step == 0) return false;
+struct KnightReach {
+    bool reaches[240];
+};
+
+static constexpr KnightReach buildKnightReach() {
+    KnightReach knight{};
+    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
+    for (int step : steps) knight.reaches[120 + step] = true;
+    return knight;
+}
+
+static constexpr KnightReach knightReach = buildKnightReach();
+
+// A move's effect on the kings is read off the board as it stands before the
+// move, with the from-square taken as empty and the to-square as taken.
+
+static bool slidesAlong(int piece, int side, int step) {
+    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
+}
+
+// The first square along `step` from `square` that holds a piece once the
+// move from `from` to `to` is made.
+static int firstPieceAfterMove(const uint8_t* board, int square, int step, int from, int to) {
     int s = square + step;
-    while (after.board[s] == EMPTY) s += step;
-    const int piece = after.board[s];
-    return piece == attacker + QUEEN || piece == attacker + (isStraight(step) ? ROOK : BISHOP);
+    while (s != to && (board[s] == EMPTY || s == from)) s += step;
+    return s;
+}
+
+// Whether a slider of `side` strikes `king` along the line through `opened`
+// once the move from `opened` to `to` is made.
+static bool lineOpens(const uint8_t* board, int king, int opened, int to, int side) {
+    const int step = lineSteps.step[120 + opened - king];
+    if (step == 0) return false;
+    const int s = firstPieceAfterMove(board, king, step, opened, to);
+    return s != to && slidesAlong(board[s], side, step);
+}
+
+// Whether a piece of `kind` and `side` arriving on `to` from `from` strikes
+// `king` directly.
+static bool arrivalStrikes(const uint8_t* board, int kind, int side, int from, int to, int king) {
+    const int difference = king - to;
+    const int step = lineSteps.step[120 + difference];
+    switch (kind) {
+    case PAWN: return side == WHITE ? difference == -9 || difference == -11
+                                    : difference == 9 || difference == 11;
+    case KNIGHT: return knightReach.reaches[120 + difference];
+    case KING: return step != 0 && step == difference;
+    case BISHOP: if (isStraight(step)) return false; break;
+    case ROOK: if (!isStraight(step)) return false; break;
+    }
+    if (step == 0) return false;
+    return firstPieceAfterMove(board, to, step, from, king) == king;
 }
 
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
                             bool moverWasInCheck) {
     const int mover = before.sideToMove;
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    const int from = moveFrom(move);
+    const int from = moveFrom(move), to = moveTo(move);
     const int piece = before.board[from];
-    const bool enPassant = (piece & 7) == PAWN && moveTo(move) == before.epSquare;
+    const bool enPassant = (piece & 7) == PAWN && to == before.epSquare;
     if (moverWasInCheck || from == king || before.board[king] != mover + KING || enPassant)
         return kingInCheck(after, mover);
-    return lineOpens(after, king, from, mover ^ COLOUR_SWAP);
+    return lineOpens(before.board, king, from, to, mover ^ COLOUR_SWAP);
+}
+
+bool plainMoveExposesKing(const Position& before, Move move) {
+    const int mover = before.sideToMove;
+    const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
+    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 static void addCheck(CheckInfo& checks, int square, int step) {
@@ -128,39 +177,7 @@ bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after
     const int mover = before.sideToMove;
     if (checks.count != 1 || isKingMoveOrEnPassant(before, move)) return kingInCheck(after, mover);
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    return lineOpens(after, king, moveFrom(move), mover ^ COLOUR_SWAP);
-}
-
-struct KnightReach {
-    bool reaches[240];
-};
-
-static constexpr KnightReach buildKnightReach() {
-    KnightReach knight{};
-    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
-    for (int step : steps) knight.reaches[120 + step] = true;
-    return knight;
-}
-
-static constexpr KnightReach knightReach = buildKnightReach();
-
-// Whether the piece standing on `from` attacks `target`.
-static bool pieceStrikes(const Position& after, int from, int target) {
-    const int piece = after.board[from];
-    const int difference = target - from;
-    const int step = lineSteps.step[120 + difference];
-    switch (piece & 7) {
-    case PAWN: return (piece & WHITE) ? difference == -9 || difference == -11
-                                      : difference == 9 || difference == 11;
-    case KNIGHT: return knightReach.reaches[120 + difference];
-    case KING: return step != 0 && step == difference;
-    case BISHOP: if (isStraight(step)) return false; break;
-    case ROOK: if (!isStraight(step)) return false; break;
-    }
-    if (step == 0) return false;
-    int s = from + step;
-    while (s != target && after.board[s] == EMPTY) s += step;
-    return s == target;
+    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 bool moveGivesCheck(const Position& before, const Position& after, Move move) {
@@ -173,99 +190,19 @@ bool moveGivesCheck(const Position& before, const Position& after, Move move) {
     const bool enPassant = kind == PAWN && to == before.epSquare;
     if (castling || enPassant || after.board[king] != enemy + KING)
         return kingInCheck(after, enemy);
-    return pieceStrikes(after, to, king) || lineOpens(after, king, from, mover);
-}
-
-static int kingOf(const Position& position, int side) {
-    const int square = side == WHITE ? position.whiteKingSquare : position.blackKingSquare;
-    return position.board[square] == side + KING ? square : -1;
-}
-
-// The first square past `square` along `step` that is not empty.
-static int firstPieceFrom(const uint8_t* board, int square, int step) {
-    int s = square + step;
-    while (board[s] == EMPTY) s += step;
-    return s;
-}
-
-static bool slidesAlong(int piece, int side, int step) {
-    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
-}
-
-// Marks each own piece that stands alone between `king` and a slider of
-// `enemy` striking along that line with `flag`. With the mover's king this
-// finds the pins; with the opponent's king and the mover's sliders, the
-// pieces whose leaving the line uncovers a check.
-static void markShields(const uint8_t* board, int king, int own, int enemy, uint8_t flag,
-                        uint8_t* marks) {
-    for (int step : queenSteps) {
-        const int shield = firstPieceFrom(board, king, step);
-        if ((board[shield] & own) == 0) continue;
-        if (slidesAlong(board[firstPieceFrom(board, shield, step)], enemy, step))
-            marks[shield] |= flag;
-    }
-}
-
-void findPins(const Position& position, KingLines& lines) {
-    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
-    for (uint8_t& flags : lines.square) flags = 0;
-    lines.king = kingOf(position, side);
-    lines.enemyKing = -1;
-    if (lines.king >= 0) markShields(position.board, lines.king, side, enemy, PINNED, lines.square);
-}
-
-// The squares that see the opponent's king along each line, up to and with
-// the first piece, which only a capture can land on.
-static void markCheckSquares(const Position& position, int king, uint8_t* marks) {
-    const uint8_t* board = position.board;
-    for (int step : knightSteps) marks[king + step] |= CHECK_BY_KNIGHT;
-    const int pawnSide = position.sideToMove == WHITE ? 1 : -1;
-    marks[king + 9 * pawnSide] |= CHECK_BY_PAWN;
-    marks[king + 11 * pawnSide] |= CHECK_BY_PAWN;
-    for (int step : queenSteps) {
-        const uint8_t flag = isStraight(step) ? CHECK_BY_STRAIGHT : CHECK_BY_DIAGONAL;
-        int s = king + step;
-        for (; board[s] == EMPTY; s += step) marks[s] |= flag;
-        marks[s] |= flag;
-    }
-}
-
-void findKingLines(const Position& position, KingLines& lines) {
-    findPins(position, lines);
-    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
-    lines.enemyKing = kingOf(position, enemy);
-    if (lines.enemyKing < 0) return;
-    markCheckSquares(position, lines.enemyKing, lines.square);
-    markShields(position.board, lines.enemyKing, side, side, UNCOVERS, lines.square);
+    return arrivalStrikes(before.board, after.board[to] & 7, mover, from, to, king) ||
+           lineOpens(before.board, king, from, to, mover);
 }
 
 bool onLineFrom(int king, int from, int to) {
     return lineSteps.step[120 + to - king] == lineSteps.step[120 + from - king];
 }
 
-bool moveExposesKing(const Position& before, const Position& after, Move move,
-                     const KingLines& lines) {
+bool plainMoveGivesCheck(const Position& before, Move move) {
+    const int mover = before.sideToMove;
+    const int king = mover == WHITE ? before.blackKingSquare : before.whiteKingSquare;
     const int from = moveFrom(move), to = moveTo(move);
-    if (from == lines.king || lines.king < 0 ||
-        ((before.board[from] & 7) == PAWN && to == before.epSquare))
-        return kingInCheck(after, before.sideToMove);
-    return (lines.square[from] & PINNED) && !onLineFrom(lines.king, from, to);
-}
-
-// The check-square flag that each kind of piece gives check from.
-static const uint8_t checkFlagOf[8] = {CHECK_BY_PAWN, CHECK_BY_KNIGHT, CHECK_BY_DIAGONAL,
-                                       CHECK_BY_STRAIGHT, CHECK_BY_DIAGONAL | CHECK_BY_STRAIGHT,
-                                       0, 0, 0};
-
-bool moveChecksKing(const Position& before, const Position& after, Move move,
-                    const KingLines& lines) {
-    const int from = moveFrom(move), to = moveTo(move);
-    const int kind = before.board[from] & 7;
-    const bool special = kind == PAWN ? to == before.epSquare || to < SQ_A8 + 8 || to > SQ_A1 - 1
-                                      : kind == KING && (to == from + 2 || to == from - 2);
-    if (special || lines.enemyKing < 0) return moveGivesCheck(before, after, move);
-    if (lines.square[to] & checkFlagOf[kind]) return true;
-    const int king = lines.enemyKing;
-    return (lines.square[from] & UNCOVERS) &&
-           lineSteps.step[120 + to - king] != lineSteps.step[120 + from - king];
+    const uint8_t* board = before.board;
+    return arrivalStrikes(board, board[from] & 7, mover, from, to, king) ||
+           lineOpens(board, king, from, to, mover);
 }

@@ -46,39 +46,26 @@ bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after
 // holds in every position reached by a legal move or a null move.
 bool moveGivesCheck(const Position& before, const Position& after, Move move);
 
-// What a position tells once about both kings, so that its moves are judged
-// one by one without walking the board again: the mover's pieces pinned to
-// their king, and for the opponent's king the squares from which each kind of
-// the mover's pieces would check it directly and the mover's pieces that
-// would uncover a slider's check by leaving their line.
-constexpr uint8_t CHECK_BY_PAWN = 1;
-constexpr uint8_t CHECK_BY_KNIGHT = 2;
-constexpr uint8_t CHECK_BY_DIAGONAL = 4;
-constexpr uint8_t CHECK_BY_STRAIGHT = 8;
-constexpr uint8_t PINNED = 16;
-constexpr uint8_t UNCOVERS = 32;
-
-struct KingLines {
-    alignas(16) uint8_t square[128];  // the flags above, by square
-    int king;        // the mover's king; -1 when its field is wrong, nothing known then
-    int enemyKing;   // the opponent's; -1 when its field is wrong, checks not marked then
-};
-
-// The pins alone: enough for the legality tests and the leaf count.
-void findPins(const Position& position, KingLines& lines);
-// The pins and the check squares.
-void findKingLines(const Position& position, KingLines& lines);
-
 // Whether `to` lies on the line from `king` through `from`, on the same side
 // of the king: where a piece pinned on `from` may go.
 bool onLineFrom(int king, int from, int to);
 
-// For a mover not in check whose pins `lines` holds: the same answer as
-// kingInCheck(after, mover). Only king moves and en passant look at `after`.
-bool moveExposesKing(const Position& before, const Position& after, Move move,
-                     const KingLines& lines);
+// A move that is neither a king move, en passant nor a promotion, in a
+// position whose kings stand where their fields say: one whose effect on both
+// kings shows on the board before it is made.
+inline bool isPlainMove(const Position& before, Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const int kind = before.board[from] & 7;
+    if (kind == KING || before.board[before.whiteKingSquare] != WHITE + KING ||
+        before.board[before.blackKingSquare] != BLACK + KING)
+        return false;
+    return kind != PAWN || (to != before.epSquare && to > SQ_A8 + 7 && to < SQ_A1);
+}
 
-// moveGivesCheck from the check squares of findKingLines: only castling, en
-// passant and promotions look at `after`.
-bool moveChecksKing(const Position& before, const Position& after, Move move,
-                    const KingLines& lines);
+// For a plain move of a side not in check: the same answer as
+// kingInCheck(after, mover), found without making it.
+bool plainMoveExposesKing(const Position& before, Move move);
+
+// For a plain move in a position whose opponent's king is not attacked: the
+// same answer as moveGivesCheck, found without making it.
+bool plainMoveGivesCheck(const Position& before, Move move);

@@ -34,3 +34,20 @@ inline int evaluate(const Position& position) {
     const int score = whiteViewScore(position);
     return position.sideToMove == WHITE ? score : -score;
 }
+
+// evaluate() of the position that `move` leads to, for a move that is neither
+// a king move, en passant nor a promotion, found without making it.
+inline int evaluateAfterPlainMove(const Position& before, Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const int piece = before.board[from], captured = before.board[to];
+    int pcsq = before.pcsqScore + pstEntry(piece, to) - pstEntry(piece, from);
+    int whiteMaterial = before.whitePieceMaterial, blackMaterial = before.blackPieceMaterial;
+    if (captured != EMPTY) {
+        pcsq -= pstEntry(captured, to);
+        (captured & WHITE ? whiteMaterial : blackMaterial) -= pieceMaterial[captured & 7];
+    }
+    const bool endgame = whiteMaterial < ENDGAME_MATERIAL && blackMaterial < ENDGAME_MATERIAL;
+    const int score = pcsq + pstEntry(endgame ? KING_END_WHITE : KING_MIDDLE_WHITE, before.whiteKingSquare) +
+                      pstEntry(endgame ? KING_END_BLACK : KING_MIDDLE_BLACK, before.blackKingSquare);
+    return before.sideToMove == WHITE ? -score : score;
+}

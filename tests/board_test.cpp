@@ -297,12 +297,12 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
                     ASSERT_EQ(checkAnswerLeavesKingAttacked(parent, child, move, checks), !legal)
                         << s.fen << " " << moveText(move);
             }
-            KingLines lines;
-            findKingLines(parent, lines);
+            const bool plain = isPlainMove(parent, move);
             if (!moverInCheck) {
-                ASSERT_EQ(moveExposesKing(parent, child, move, lines), !legal)
-                    << s.fen << " " << moveText(move);
-                // Once a position: the leaf count from the pins.
+                if (plain) {
+                    ASSERT_EQ(plainMoveExposesKing(parent, move), !legal) << s.fen << " " << moveText(move);
+                }
+                // Once a position: the leaf count without making the moves.
                 if (move == generated(parent).front()) {
                     int byMaking = 0;
                     for (Move m : generated(parent)) byMaking += leavesKingSafe(parent, m);
@@ -312,8 +312,9 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
             if (!legal) return;
             const bool givesCheck = kingInCheck(child, mover ^ COLOUR_SWAP);
             ASSERT_EQ(moveGivesCheck(parent, child, move), givesCheck) << s.fen << " " << moveText(move);
-            ASSERT_EQ(moveChecksKing(parent, child, move, lines), givesCheck)
-                << s.fen << " " << moveText(move);
+            if (!plain) return;
+            ASSERT_EQ(plainMoveGivesCheck(parent, move), givesCheck) << s.fen << " " << moveText(move);
+            ASSERT_EQ(evaluateAfterPlainMove(parent, move), evaluate(child)) << s.fen << " " << moveText(move);
         });
     }
 }

@@ -1,11 +1,10 @@
 // tenby-perft DEPTH [--hash MB] [--make] [MOVE ...] | DEPTH [options] --fen "FEN"
 // Counts the leaves of the legal-move tree exactly as the search sees it:
 // a generated move is legal when, made on a copy, it leaves the mover's king
-// unattacked. Each node finds its pins and the squares that check the other
-// king once; at the last ply the legal moves are counted without making or
-// writing them: with the king out of check, only king moves, en passant,
-// castling and moves of pinned pieces can be illegal, and those are decided
-// one by one.
+// unattacked. Out of check, most moves are judged before they are made; at
+// the last ply the legal moves are counted without making or writing them:
+// with the king out of check, only king moves, en passant, castling and moves
+// of pinned pieces can be illegal, and those are decided one by one.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -57,30 +56,29 @@ static int countLegal(const Position& position, bool inCheck) {
 }
 
 // A legal child of `position` by `move`, made into `child`; false for an
-// illegal move. `childInCheck` then says whether it gives check.
-static bool legalChild(const Position& position, Move move, const KingLines& lines, bool inCheck,
+// illegal move. `childInCheck` then says whether it gives check. Out of
+// check, a plain move is judged before it is made.
+static bool legalChild(const Position& position, Move move, bool inCheck, bool otherKingSafe,
                        const CheckInfo& checks, Position& child, bool& childInCheck) {
     if (inCheck && !moveMayAnswerCheck(position, move, checks)) return false;
+    const bool plain = !inCheck && otherKingSafe && isPlainMove(position, move);
+    if (plain && plainMoveExposesKing(position, move)) return false;
     child = position;
     makeMove(child, move);
-    if (inCheck ? checkAnswerLeavesKingAttacked(position, child, move, checks)
-                : moveExposesKing(position, child, move, lines))
+    if (!plain && (inCheck ? checkAnswerLeavesKingAttacked(position, child, move, checks)
+                           : moveLeavesKingAttacked(position, child, move, false)))
         return false;
-    childInCheck = lines.enemyKing >= 0 ? moveChecksKing(position, child, move, lines)
-                                        : kingInCheck(child, child.sideToMove);
+    childInCheck = plain           ? plainMoveGivesCheck(position, move)
+                   : otherKingSafe ? moveGivesCheck(position, child, move)
+                                   : kingInCheck(child, child.sideToMove);
     return true;
 }
 
-// What a node knows of both kings before it judges its moves. Check squares
-// are only marked when the opponent's king is safe, as after any legal move.
-static void judgeKings(const Position& position, bool inCheck, bool otherKingSafe,
-                       KingLines& lines, CheckInfo& checks) {
-    if (otherKingSafe)
-        findKingLines(position, lines);
-    else
-        findPins(position, lines);
-    checks = {0, 0, 0};
+// The checkers of a side in check, for judging its moves.
+static CheckInfo checkersOf(const Position& position, bool inCheck) {
+    CheckInfo checks = {0, 0, 0};
     if (inCheck) findChecks(position, checks);
+    return checks;
 }
 
 static int64_t perft(const Position& position, int depth, bool inCheck, bool otherKingSafe) {
@@ -88,14 +86,12 @@ static int64_t perft(const Position& position, int depth, bool inCheck, bool oth
     if (depth == 1) return countLegal(position, inCheck);
     MoveList list;
     generateMoves(list, position, 0);
-    KingLines lines;
-    CheckInfo checks;
-    judgeKings(position, inCheck, otherKingSafe, lines, checks);
+    const CheckInfo checks = checkersOf(position, inCheck);
     int64_t leaves = 0;
     Position child;
     bool childInCheck = false;
     for (int i = 0; i < list.count; i++)
-        if (legalChild(position, list.moves[i], lines, inCheck, checks, child, childInCheck))
+        if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
             leaves += perft(child, depth - 1, childInCheck, true);
     return leaves;
 }
@@ -165,13 +161,11 @@ static int64_t hashedPerft(const Position& position, uint64_t boardKey, int dept
             __builtin_prefetch(&countEntryOf(childCountKey(position, childKeys[i], list.moves[i],
                                                            depth - 1)));
         }
-        KingLines lines;
-        CheckInfo checks;
-        judgeKings(position, inCheck, otherKingSafe, lines, checks);
+        const CheckInfo checks = checkersOf(position, inCheck);
         Position child;
         bool childInCheck = false;
         for (int i = 0; i < list.count; i++)
-            if (legalChild(position, list.moves[i], lines, inCheck, checks, child, childInCheck))
+            if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
                 leaves += hashedPerft(child, childKeys[i], depth - 1, childInCheck, true);
     }
     entry = {key, static_cast<uint64_t>(leaves) << 8 | depthBits};
