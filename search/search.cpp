@@ -185,6 +185,25 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
     return -r;
 }
 
+// The score of one legal plain child (isPlainMove) of a node out of check
+// with at most one ply to go: as scoreChild, but a capture-search child that
+// ends on its stand-pat score is never made, nor, below the last full ply,
+// tested for check.
+static int scorePlainChild(const Position& position, Position& child, Move m, int alpha,
+                           int beta, int depth, int ply) {
+    const int childDepth = depth - 1;
+    const bool checkDecides = isFullWidth(true, childDepth, ply + 1);
+    bool givesCheck = checkDecides && plainMoveGivesCheck(position, m);
+    if (!isFullWidth(givesCheck, childDepth, ply + 1) && evaluateAfterPlainMove(position, m) >= -alpha)
+        return timeIsUp() ? TIMEOUT_SCORE : alpha;
+    if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
+    child = position;
+    makeMove(child, m);
+    int slot = 0;
+    int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, {givesCheck, true, 0});
+    return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
+}
+
 // Generates the node's moves after the null move or the stand-pat test.
 // Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
 static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
@@ -226,25 +245,34 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     // unmade.
     CheckInfo checks = {0, 0, 0};
     if (facts.inCheck && list.count > 0) findChecks(position, checks);
+    // Near the leaves, out of check, most moves are judged without making them.
+    const bool plainUnmade = depth <= 1 && !facts.inCheck && facts.otherKingSafe;
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
         if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
             nodeCount++;
             continue;
         }
-        // The child's table entry is on its way from memory while the move is made.
-        uint64_t childKey = 0;
-        if (depth > 1) {
-            childKey = keyAfterMove(facts.key, position, m);
-            prefetchEntry(childKey);
+        int score;
+        if (plainUnmade && isPlainMove(position, m)) {
+            nodeCount++;
+            if (plainMoveExposesKing(position, m)) continue;
+            score = scorePlainChild(position, child, m, alpha, beta, depth, ply);
+        } else {
+            // The child's table entry is on its way from memory while the move is made.
+            uint64_t childKey = 0;
+            if (depth > 1) {
+                childKey = keyAfterMove(facts.key, position, m);
+                prefetchEntry(childKey);
+            }
+            child = position;
+            makeMove(child, m);
+            nodeCount++;
+            if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
+                              : moveLeavesKingAttacked(position, child, m, false))
+                continue;
+            score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
         }
-        child = position;
-        makeMove(child, m);
-        nodeCount++;
-        if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
-                          : moveLeavesKingAttacked(position, child, m, false))
-            continue;
-        int score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
             if (ply == 0) reportNewBest(depth, score, m);
