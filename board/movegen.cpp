@@ -19,25 +19,32 @@
 constexpr Move PROMOTION_FIELD = PROMOTE_QUEEN << 14;
 constexpr Move QUIET_WORD = QUIET_KEY << 16;
 
+// The generator's modes: every move, captures and promotion pushes only, or
+// the quiet moves that those leave out.
+constexpr int ALL_MOVES = 0;
+constexpr int CAPTURES_ONLY = 1;
+constexpr int QUIETS_ONLY = 2;
+
 // The key part of the word for a step or slide of a mover that lands on a
 // square holding `byte`: capture or quiet key, or 0 when the square takes no
-// move (own piece, border, and in captures-only mode an empty square).
+// move (own piece, border, an empty square in captures-only mode and an enemy
+// piece in quiets-only mode).
 struct TargetWords {
-    Move word[2][2][256];  // [mover is black][captures only][byte]
+    Move word[2][3][256];  // [mover is black][mode][byte]
 };
 
 static TargetWords buildTargetWords() {
     TargetWords targets{};
     for (int black = 0; black < 2; black++) {
         const int enemy = black ? WHITE : BLACK;
-        for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+        for (int mode : {ALL_MOVES, CAPTURES_ONLY, QUIETS_ONLY}) {
             for (int byte = 0; byte < 256; byte++) {
                 int key = 0;
-                if (byte & enemy)
+                if ((byte & enemy) && mode != QUIETS_ONLY)
                     key = QUIET_KEY + pieceValue[byte & 7];
-                else if (byte == EMPTY && !capturesOnly)
+                else if (byte == EMPTY && mode != CAPTURES_ONLY)
                     key = QUIET_KEY;
-                targets.word[black][capturesOnly][byte] = key << 16;
+                targets.word[black][mode][byte] = key << 16;
             }
         }
     }
@@ -46,15 +53,15 @@ static TargetWords buildTargetWords() {
 
 static const TargetWords targetWords = buildTargetWords();
 
-template <int SIDE, bool CAPTURES>
+template <int SIDE, int MODE>
 static const Move* targetsFor() {
-    return targetWords.word[SIDE == BLACK][CAPTURES];
+    return targetWords.word[SIDE == BLACK][MODE];
 }
 
-// Capture words whatever the mode, for the square that ends a slide.
+// Capture words, for the square that ends a slide.
 template <int SIDE>
 static const Move* capturesFor() {
-    return targetWords.word[SIDE == BLACK][1];
+    return targetWords.word[SIDE == BLACK][CAPTURES_ONLY];
 }
 
 // The word of a piece's move without its key: built once per piece, finished
@@ -97,9 +104,9 @@ static Move* addTarget(Move* out, const PieceWord& piece, int to, Move key) {
 }
 
 // Knight and king steps.
-template <int SIDE, bool SCORED>
+template <int SIDE, int MODE, bool SCORED>
 static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&steps)[8]) {
-    const Move* targets = targetsFor<SIDE, false>();
+    const Move* targets = targetsFor<SIDE, MODE>();
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int step : steps)
         out = addTarget<SIDE, SCORED>(out, piece, from + step, targets[board[from + step]]);
@@ -107,8 +114,9 @@ static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&ste
 }
 
 // One slider's directions, each walked nearest square first; the square that
-// ends a direction is taken only when it holds an enemy piece.
-template <int SIDE, bool SCORED>
+// ends a direction is taken only when it holds an enemy piece, and not at all
+// in quiets-only mode.
+template <int SIDE, int MODE, bool SCORED>
 static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
                        int stepCount) {
     const Move* captures = capturesFor<SIDE>();
@@ -117,12 +125,12 @@ static Move* addSlides(Move* out, const uint8_t* board, int from, const int* ste
         const int step = steps[i];
         int to = from + step;
         for (; board[to] == EMPTY; to += step) *out++ = wordTo<SIDE, SCORED>(piece, to, QUIET_WORD);
-        out = addTarget<SIDE, SCORED>(out, piece, to, captures[board[to]]);
+        if (MODE != QUIETS_ONLY) out = addTarget<SIDE, SCORED>(out, piece, to, captures[board[to]]);
     }
     return out;
 }
 
-template <int SIDE, bool CAPTURES, bool SCORED>
+template <int SIDE, int MODE, bool SCORED>
 static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
@@ -133,8 +141,8 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
-            *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
-        } else if (!CAPTURES) {
+            if (MODE != QUIETS_ONLY) *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
+        } else if (MODE != CAPTURES_ONLY) {
             *out++ = wordTo<SIDE, SCORED>(piece, push, QUIET_WORD);
             const int twoSquares = push + FORWARD;
             *out = wordTo<SIDE, SCORED>(piece, twoSquares, QUIET_WORD);
@@ -143,6 +151,7 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     }
     // A diagonal is taken onto an enemy piece or the en-passant square; its
     // key is that of capturing what stands there (an empty square: a pawn).
+    if (MODE == QUIETS_ONLY) return out;
     for (int diagonal : {FIRST_DIAGONAL, SECOND_DIAGONAL}) {
         const int to = from + diagonal;
         const int target = board[to];
@@ -178,26 +187,28 @@ static Move* addCastlingOutOfCheck(Move* out, const Position& position, int king
     return out;
 }
 
-// Castling never out of check.
+// Castling never out of check. `kingAttacked` says whether the side is in
+// check, or is -1 when the caller does not know.
 template <int SIDE, bool SCORED>
-static Move* addCastling(Move* out, const Position& position, int king) {
-    if (bothCastlingsLost<SIDE>(position) || kingInCheck(position, SIDE)) return out;
+static Move* addCastling(Move* out, const Position& position, int king, int kingAttacked) {
+    if (bothCastlingsLost<SIDE>(position)) return out;
+    if (kingAttacked < 0 ? kingInCheck(position, SIDE) : kingAttacked != 0) return out;
     return addCastlingOutOfCheck<SIDE, SCORED>(out, position, king);
 }
 
-template <int SIDE, bool SCORED>
+template <int SIDE, int MODE, bool SCORED>
 [[gnu::always_inline]] inline static Move* addPieceMoves(Move* out, const Position& position,
-                                                         int from, int kind) {
+                                                         int from, int kind, int kingAttacked) {
     const uint8_t* board = position.board;
-    if (kind == PAWN) return addPawnMoves<SIDE, false, SCORED>(out, position, from);
-    if (kind == KNIGHT) return addSteps<SIDE, SCORED>(out, board, from, knightSteps);
+    if (kind == PAWN) return addPawnMoves<SIDE, MODE, SCORED>(out, position, from);
+    if (kind == KNIGHT) return addSteps<SIDE, MODE, SCORED>(out, board, from, knightSteps);
     if (kind == KING) {
-        out = addSteps<SIDE, SCORED>(out, board, from, kingSteps);
-        return addCastling<SIDE, SCORED>(out, position, from);
+        out = addSteps<SIDE, MODE, SCORED>(out, board, from, kingSteps);
+        return addCastling<SIDE, SCORED>(out, position, from, kingAttacked);
     }
-    if (kind == BISHOP) return addSlides<SIDE, SCORED>(out, board, from, bishopSteps, 4);
-    if (kind == ROOK) return addSlides<SIDE, SCORED>(out, board, from, rookSteps, 4);
-    return addSlides<SIDE, SCORED>(out, board, from, queenSteps, 8);
+    if (kind == BISHOP) return addSlides<SIDE, MODE, SCORED>(out, board, from, bishopSteps, 4);
+    if (kind == ROOK) return addSlides<SIDE, MODE, SCORED>(out, board, from, rookSteps, 4);
+    return addSlides<SIDE, MODE, SCORED>(out, board, from, queenSteps, 8);
 }
 
 // Captures-only generation looks at the board through two 64-bit sets of
@@ -374,7 +385,7 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
     const uint8_t* board = position.board;
     const Move* captures = capturesFor<SIDE>();
     const int bit = captureTables.bitOf[from];
-    if (kind == PAWN) return addPawnMoves<SIDE, true, SCORED>(out, position, from);
+    if (kind == PAWN) return addPawnMoves<SIDE, CAPTURES_ONLY, SCORED>(out, position, from);
     if (kind == KNIGHT) {
         const uint64_t targets = captureTables.knight[bit] & occupancy.enemy;
         if (targets == 0) return out;
@@ -405,8 +416,8 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
 // word's low byte is its first square). A piece that starts within the
 // list's capacity writes all its moves, into the room past it if need be;
 // the moves past the capacity are dropped.
-template <int SIDE, bool SCORED>
-static int generateAllFor(Move* moves, const Position& position) {
+template <int SIDE, int MODE, bool SCORED>
+static int generateAllFor(Move* moves, const Position& position, int kingAttacked) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
     Move* out = moves;
@@ -419,64 +430,14 @@ static int generateAllFor(Move* moves, const Position& position) {
             const int kind = position.board[square] ^ SIDE;
             if (kind > KING) continue;
             if (out >= end) return MAX_MOVES;
-            out = addPieceMoves<SIDE, SCORED>(out, position, square, kind);
+            out = addPieceMoves<SIDE, MODE, SCORED>(out, position, square, kind, kingAttacked);
         }
     }
     return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
 }
 
-// Captures only: the same walk over the side's square set, passing over the
-// pawns that have nothing to take or promote, with the same capacity rule.
-template <int SIDE, bool SCORED>
-static int generateCapturesFor(Move* moves, const Position& position) {
-    Move* out = moves;
-    Move* const end = moves + MAX_MOVES;
-    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
-    uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
-    for (; visit != 0; visit &= visit - 1) {
-        const int square = squareOf(std::countr_zero(visit));
-        const int kind = position.board[square] ^ SIDE;
-        if (kind > KING) continue;
-        if (out >= end) return MAX_MOVES;
-        out = addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind);
-    }
-    return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
-}
-
-template <int SIDE, bool CAPTURES, bool SCORED>
-static int generateFor(Move* moves, const Position& position) {
-    return CAPTURES ? generateCapturesFor<SIDE, SCORED>(moves, position)
-                    : generateAllFor<SIDE, SCORED>(moves, position);
-}
-
-template <bool SCORED>
-static void generate(MoveList& list, const Position& position, int capturesOnly) {
-    list.capturesOnly = capturesOnly;
-    list.sourcePosition = &position;
-    if (position.sideToMove == WHITE)
-        list.count = capturesOnly ? generateFor<WHITE, true, SCORED>(list.moves, position)
-                                  : generateFor<WHITE, false, SCORED>(list.moves, position);
-    else
-        list.count = capturesOnly ? generateFor<BLACK, true, SCORED>(list.moves, position)
-                                  : generateFor<BLACK, false, SCORED>(list.moves, position);
-}
-
-void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
-    generate<false>(list, position, capturesOnly);
-}
-
-void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly) {
-    generate<true>(list, position, capturesOnly);
-}
-
 // The most moves the generator gives one piece of each kind.
 static const int mostMovesOf[8] = {4, 8, 13, 14, 27, 10, 0, 0};
-
-static bool leavesKingSafe(const Position& position, Move move) {
-    Position after = position;
-    makeMove(after, move);
-    return !kingInCheck(after, position.sideToMove);
-}
 
 // The number of set bits, without the processor's own count, which the
 // plain build does not assume.
@@ -485,6 +446,81 @@ static int bitCount(uint64_t bits) {
     bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
     return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+// Captures only: the same walk over the side's square set, passing over the
+// pawns that have nothing to take or promote, with the same capacity rule.
+// With BOUND, `most` receives a bound on the length of the whole list.
+template <int SIDE, bool SCORED, bool BOUND>
+static int generateCapturesFor(Move* moves, const Position& position, int& most) {
+    Move* out = moves;
+    Move* const end = moves + MAX_MOVES;
+    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
+    if (BOUND) most = 4 * bitCount(occupancy.ownPawns);
+    uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
+    for (; visit != 0; visit &= visit - 1) {
+        const int square = squareOf(std::countr_zero(visit));
+        const int kind = position.board[square] ^ SIDE;
+        if (kind > KING) continue;
+        if (BOUND) most += kind == PAWN ? 0 : mostMovesOf[kind];
+        if (out >= end) return MAX_MOVES;
+        out = addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind);
+    }
+    return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
+}
+
+template <int SIDE, int MODE, bool SCORED>
+static int generateFor(Move* moves, const Position& position, int kingAttacked) {
+    int unused;
+    return MODE == CAPTURES_ONLY ? generateCapturesFor<SIDE, SCORED, false>(moves, position, unused)
+                                 : generateAllFor<SIDE, MODE, SCORED>(moves, position, kingAttacked);
+}
+
+template <int MODE, bool SCORED>
+static void generate(MoveList& list, const Position& position, int kingAttacked) {
+    list.capturesOnly = MODE == CAPTURES_ONLY;
+    list.sourcePosition = &position;
+    list.count = position.sideToMove == WHITE
+                     ? generateFor<WHITE, MODE, SCORED>(list.moves, position, kingAttacked)
+                     : generateFor<BLACK, MODE, SCORED>(list.moves, position, kingAttacked);
+}
+
+void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
+    if (capturesOnly)
+        generate<CAPTURES_ONLY, false>(list, position, -1);
+    else
+        generate<ALL_MOVES, false>(list, position, -1);
+}
+
+void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly) {
+    if (capturesOnly)
+        generate<CAPTURES_ONLY, true>(list, position, -1);
+    else
+        generate<ALL_MOVES, true>(list, position, -1);
+}
+
+void generateAllScoredMoves(MoveList& list, const Position& position, bool inCheck) {
+    generate<ALL_MOVES, true>(list, position, inCheck);
+}
+
+bool generateScoredCapturesFirst(MoveList& list, const Position& position) {
+    int most = 0;
+    list.capturesOnly = 1;
+    list.sourcePosition = &position;
+    list.count = position.sideToMove == WHITE
+                     ? generateCapturesFor<WHITE, true, true>(list.moves, position, most)
+                     : generateCapturesFor<BLACK, true, true>(list.moves, position, most);
+    return most < MAX_MOVES;
+}
+
+void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck) {
+    generate<QUIETS_ONLY, true>(list, position, inCheck);
+}
+
+static bool leavesKingSafe(const Position& position, Move move) {
+    Position after = position;
+    makeMove(after, move);
+    return !kingInCheck(after, position.sideToMove);
 }
 
 // The own pieces pinned to the king on bit `king`: along each line, the
@@ -555,7 +591,7 @@ static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from
 template <int SIDE>
 static int countKingMoves(const Position& position, int king) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    const Move* targets = targetsFor<SIDE, false>();
+    const Move* targets = targetsFor<SIDE, ALL_MOVES>();
     int legal = 0;
     for (int step : kingSteps)
         legal += targets[position.board[king + step]] != 0 &&
@@ -572,7 +608,7 @@ static int countKingMoves(const Position& position, int king) {
 template <int SIDE>
 static int countPinnedMoves(const Position& position, int king, int from, int kind) {
     Move moves[PIECE_MOVES_MAX];
-    const Move* end = addPieceMoves<SIDE, false>(moves, position, from, kind);
+    const Move* end = addPieceMoves<SIDE, ALL_MOVES, false>(moves, position, from, kind, 0);
     int legal = 0;
     for (const Move* m = moves; m < end; m++) {
         if (kind == PAWN && moveTo(*m) == position.epSquare)
