@@ -204,8 +204,9 @@ static int scorePlainChild(const Position& position, Position& child, Move m, in
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
 }
 
-// Generates the node's moves after the null move or the stand-pat test.
-// Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
+// The null move of a node of all moves, or the stand-pat test and the
+// captures of a capture-search node. Returns a score when the node ends there
+// (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
 static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
                         int ply, int nullAllowed, NodeFacts facts) {
     if (isFullWidth(facts.inCheck, depth, ply)) {
@@ -216,7 +217,6 @@ static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
         }
-        generateScoredMoves(list, position, 0);
     } else {
         int standPat = evaluate(position);
         if (standPat > alpha) alpha = standPat;
@@ -226,17 +226,42 @@ static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta
     return NO_SCORE;
 }
 
+// The moves of a node of all moves. Without a hint (a marker: a move word
+// from the table is a negative 16-bit number) the captures come first and the
+// quiet moves only when the captures have not ended the node, which tries
+// them in the same order; returns whether the quiet moves are still to come.
+static bool generateAllWidth(MoveList& list, const Position& position, int hint, bool inCheck) {
+    const bool hinted = hint < 0 || hint > LAST_MARKER;
+    if (!hinted && generateScoredCapturesFirst(list, position)) return true;
+    generateAllScoredMoves(list, position, inCheck);
+    return false;
+}
+
+// The next move to try, the highest key first; 0 when none is left. A node
+// whose quiet moves are still to come generates them when its captures run out.
+static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& position,
+                     bool& quietsToCome, bool inCheck) {
+    const Move m = selectMove(list, keys);
+    if (m != 0 || !quietsToCome) return m;
+    quietsToCome = false;
+    generateScoredQuiets(list, position, inCheck);
+    orderMoves(list, 0, keys);
+    return selectMove(list, keys);
+}
+
 static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
                       int& bestMove, int nullAllowed, NodeFacts facts) {
     if (timeIsUp()) return TIMEOUT_SCORE;
     MoveList list;
     int ended = prepareMoves(list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
+    const bool fullWidth = isFullWidth(facts.inCheck, depth, ply);
     if (bestMove <= LAST_MARKER && depth > 2) {
         if (searchNode(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
+    bool quietsToCome = fullWidth && generateAllWidth(list, position, bestMove, facts.inCheck);
     SelectionKeys keys;
     orderMoves(list, bestMove, keys);
     bestMove = 0;
@@ -244,11 +269,12 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     // In check, a move that cannot answer it is counted as made and dropped
     // unmade.
     CheckInfo checks = {0, 0, 0};
-    if (facts.inCheck && list.count > 0) findChecks(position, checks);
+    if (facts.inCheck) findChecks(position, checks);
     // Near the leaves, out of check, most moves are judged without making them.
     const bool plainUnmade = depth <= 1 && !facts.inCheck && facts.otherKingSafe;
     Position child;
-    for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
+    for (Move m = nextMove(list, keys, position, quietsToCome, facts.inCheck); m != 0;
+         m = nextMove(list, keys, position, quietsToCome, facts.inCheck)) {
         if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
             nodeCount++;
             continue;
@@ -284,7 +310,7 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
         }
     }
 
-    if (list.capturesOnly || bestMove != 0) return alpha;
+    if (!fullWidth || bestMove != 0) return alpha;
     return facts.inCheck ? ply - MATE_SCORE : 0;
 }
 
