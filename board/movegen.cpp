@@ -221,6 +221,7 @@ struct CaptureTables {
     int8_t bitOf[BOARD_SIZE];      // -1 off the playable squares
     uint64_t knight[64], king[64];
     uint64_t bishopRays[64][4], rookRays[64][4], queenRays[64][8];
+    uint64_t diagonals[64], straights[64];  // all of a square's bishop or rook rays
 };
 
 static uint64_t rayFrom(int bit, int step) {
@@ -242,6 +243,8 @@ static CaptureTables buildCaptureTables() {
             if (tables.bitOf[square + step] >= 0) tables.king[bit] |= 1ull << tables.bitOf[square + step];
         for (int i = 0; i < 4; i++) tables.bishopRays[bit][i] = rayFrom(bit, bishopSteps[i]);
         for (int i = 0; i < 4; i++) tables.rookRays[bit][i] = rayFrom(bit, rookSteps[i]);
+        for (int i = 0; i < 4; i++) tables.diagonals[bit] |= tables.bishopRays[bit][i];
+        for (int i = 0; i < 4; i++) tables.straights[bit] |= tables.rookRays[bit][i];
         for (int i = 0; i < 8; i++) tables.queenRays[bit][i] = rayFrom(bit, queenSteps[i]);
     }
     return tables;
@@ -379,9 +382,11 @@ static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& 
     return out;
 }
 
+// A slider with no enemy piece anywhere on its lines is done at once.
 template <int SIDE, bool SCORED>
-static Move* addPieceCaptures(Move* out, const Position& position, const Occupancy& occupancy,
-                              int from, int kind) {
+[[gnu::always_inline]] inline static Move* addPieceCaptures(Move* out, const Position& position,
+                                                            const Occupancy& occupancy, int from,
+                                                            int kind) {
     const uint8_t* board = position.board;
     const Move* captures = capturesFor<SIDE>();
     const int bit = captureTables.bitOf[from];
@@ -401,6 +406,10 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
         out = addCapturesUp<SIDE, SCORED>(out, captures, board, piece, above);
         return addCapturesDown<SIDE, SCORED>(out, captures, board, piece, targets & ~above);
     }
+    const uint64_t lines = kind == BISHOP ? captureTables.diagonals[bit]
+                         : kind == ROOK   ? captureTables.straights[bit]
+                                          : captureTables.diagonals[bit] | captureTables.straights[bit];
+    if ((lines & occupancy.enemy) == 0) return out;
     if (kind == BISHOP)
         return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
                                               captureTables.bishopRays[bit], bishopSteps, 4);
