@@ -18,7 +18,6 @@
 #include "board/keys.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "search/transtable.h"
 #include "frontend/freshengine.h"
 
 // Every clock the engine reads counts the nodes searched since the input
@@ -173,49 +172,6 @@ extern "C" void __wrap__Z8initKeysv() {
     memcpy(firstKeys, zobristKeys, sizeof zobristKeys);
     keysDrawn = true;
     srand(1);
-}
-
-// A fresh engine has an empty table, but clearing all of its megabytes would
-// cost more than most inputs: only the entries an input stored are cleared,
-// or the whole table when it stored more than are noted. Now and then the
-// whole table is checked to be empty after the clear.
-static const int NOTED_STORES = 1 << 16;
-static int storedIndex[NOTED_STORES];
-static int storeCount;  // past NOTED_STORES: too many to note
-static int clears;
-
-extern "C" void __real__Z10storeEntrymiiiiii(uint64_t key, int score, int move, int depth, int ply,
-                                            int alpha, int beta);
-extern "C" void __wrap__Z10storeEntrymiiiiii(uint64_t key, int score, int move, int depth, int ply,
-                                            int alpha, int beta) {
-    if (storeCount < NOTED_STORES) storedIndex[storeCount] = static_cast<int>(key % TT_ENTRIES);
-    if (storeCount <= NOTED_STORES) storeCount++;
-    __real__Z10storeEntrymiiiiii(key, score, move, depth, ply, alpha, beta);
-}
-
-// Compared a block at a time: entry by entry, every comparison would be traced.
-static bool tableEmpty() {
-    static const TransEntry empty[4096] = {};
-    for (int first = 0; first < TT_ENTRIES; first += 4096) {
-        int count = TT_ENTRIES - first < 4096 ? TT_ENTRIES - first : 4096;
-        if (memcmp(&transTable[first], empty, count * sizeof(TransEntry)) != 0) return false;
-    }
-    return true;
-}
-
-extern "C" void __real__Z15clearTransTablev();
-extern "C" void __wrap__Z15clearTransTablev() {
-    if (storeCount > NOTED_STORES) {
-        __real__Z15clearTransTablev();
-    } else {
-        for (int i = 0; i < storeCount; i++)
-            memset(&transTable[storedIndex[i]], 0, sizeof(TransEntry));
-    }
-    storeCount = 0;
-    if (++clears % CHECK_EVERY == 0 && !tableEmpty()) {
-        fprintf(stderr, "the table kept entries the fuzzer did not see stored\n");
-        abort();
-    }
 }
 
 static std::string scratch;

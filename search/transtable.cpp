@@ -3,8 +3,11 @@
 #include <cstring>
 
 TransEntry transTable[TT_ENTRIES];
+uint8_t tableAge;
 
-void clearTransTable() { memset(transTable, 0, sizeof transTable); }
+void clearTransTable() {
+    if (++tableAge == 0) memset(transTable, 0, sizeof transTable);
+}
 
 static TransEntry& entryOf(uint64_t key) { return transTable[key % TT_ENTRIES]; }
 static int32_t lockOf(uint64_t key) { return static_cast<int32_t>(key >> 32); }
@@ -17,7 +20,8 @@ static int rebaseMate(int score, int storedPly, int ply) {
 }
 
 ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
-    const TransEntry& entry = entryOf(key);
+    const TransEntry& stored = entryOf(key);
+    const TransEntry entry = entryIsCurrent(stored) ? stored : TransEntry{};
     if (entry.lock != lockOf(key)) return {false, NO_SCORE, 0};
     int move = static_cast<int16_t>(entry.move);
     if (entry.depth < depth) return {true, NO_SCORE, move};
@@ -35,4 +39,5 @@ void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha
     entry.depth = static_cast<int8_t>(depth);
     entry.ply = static_cast<int8_t>(ply);
     entry.kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;
+    entry.age = tableAge;
 }

@@ -11,7 +11,9 @@ constexpr int EXACT = 0;
 constexpr int UPPER_BOUND = 1;
 constexpr int LOWER_BOUND = 2;
 
-// 12 bytes: the lock, the key's upper half, needs no more than 32 bits.
+// 12 bytes: the lock, the key's upper half, needs no more than 32 bits. An
+// entry stored before the table was last cleared is read as all zero: its
+// age is not the table's.
 struct TransEntry {
     int32_t lock;
     int16_t score;
@@ -19,12 +21,18 @@ struct TransEntry {
     int8_t depth;
     uint8_t kind;
     int8_t ply;
+    uint8_t age;
 };
 
 extern TransEntry transTable[TT_ENTRIES];
+extern uint8_t tableAge;
 
-// Every entry back to zero, as at start-up.
+// Every entry back to zero, as at start-up: the table's age moves on, and
+// only once in 256 clears is the memory itself wiped.
 void clearTransTable();
+
+// Whether an entry was stored since the table was last cleared.
+inline bool entryIsCurrent(const TransEntry& entry) { return entry.age == tableAge; }
 
 struct ProbeResult {
     bool matched;  // the entry's lock is the key's

@@ -171,7 +171,8 @@ TEST_F(SearchNode, IllegalMovesAreCountedAndLeaveNoTrace) {
     const uint64_t key = positionKey(afterCapture);
     int stored = 0;
     for (const TransEntry& entry : transTable)
-        stored += entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0;
+        stored += entryIsCurrent(entry) &&
+                  (entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0);
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(probeEntry(key, 1, 0, FULL_ALPHA, FULL_BETA).matched);
     int recorded = 0;
