@@ -185,6 +185,13 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
     return -r;
 }
 
+// Asks for the table entry of the move that selectMove would take next.
+static void prefetchNextChild(const MoveList& list, const SelectionKeys& keys,
+                              const Position& position, uint64_t key) {
+    const int next = highestKeyIndex(keys, list.count);
+    if (next >= 0) prefetchEntry(keyAfterMove(key, position, list.moves[next]));
+}
+
 // The score of one legal plain child (isPlainMove) of a node out of check
 // with at most one ply to go: as scoreChild, but a capture-search child that
 // ends on its stand-pat score is never made, nor, below the last full ply,
@@ -285,11 +292,13 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
             if (plainMoveExposesKing(position, m)) continue;
             score = scorePlainChild(position, child, m, alpha, beta, depth, ply);
         } else {
-            // The child's table entry is on its way from memory while the move is made.
+            // The child's table entry is on its way from memory while the move is
+            // made, and the next move's while this one is searched.
             uint64_t childKey = 0;
             if (depth > 1) {
                 childKey = keyAfterMove(facts.key, position, m);
                 prefetchEntry(childKey);
+                prefetchNextChild(list, keys, position, facts.key);
             }
             child = position;
             makeMove(child, m);
