@@ -59,11 +59,11 @@ uint64_t keyAfterMove(uint64_t key, const Position& before, Move move) {
     return key ^ pieceKey(to, arriving);
 }
 
-bool isRepetition(uint64_t key, int gamePly) {
+bool isRepetition(const uint64_t* history, uint64_t key, int gamePly) {
     int start = gamePly - REPETITION_WINDOW;
     if (start < 0) start = 0;
     if ((start ^ gamePly) & 1) start++;
     for (int i = start; i < gamePly; i += 2)
-        if (hashHistory[i] == key) return true;
+        if (history[i] == key) return true;
     return false;
 }

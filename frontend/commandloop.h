@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "search/context.h"
 
 constexpr uint8_t NO_SIDE = 255;
 
 extern Position game;
 extern uint8_t engineSide;
-extern int clockTime;      // centiseconds, from "time" and "level"
-extern int timeIncrement;  // seconds, from "level"
+// The engine's search: what it keeps from one think to the next of a game.
+extern SearchContext engineSearch;
 
 // One protocol's part of the run.
 struct Protocol {
@@ -26,3 +27,5 @@ struct Protocol {
 void commandLoop(FILE* input);
 // playMove, then the board picture in the log.
 bool playIntoGame(Position& position, Move move);
+// Version 1's clock figures as a fresh start has them.
+void resetVersionOneClock();

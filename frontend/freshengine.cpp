@@ -4,10 +4,8 @@
 #include <cstring>
 
 #include "board/game.h"
-#include "frontend/commandloop.h"
 #include "board/keys.h"
-#include "search/search.h"
-#include "search/think.h"
+#include "frontend/commandloop.h"
 #include "search/transtable.h"
 
 void startFreshEngine() {
@@ -16,14 +14,7 @@ void startFreshEngine() {
     clearTransTable();
     memset(hashHistory, 0, sizeof hashHistory);
     memset(gameMoves, 0, sizeof gameMoves);
-    rootBestMove = 0;
-    lastScore = 0;
-    timeBudget = 0;
-    searchClock = cpuClock;
-    budgetCuts = true;
-    nodeLimit = 0;
-    stopRequested = false;
+    clearSearchContext(engineSearch);
     engineSide = BLACK;
-    clockTime = 0;
-    timeIncrement = 0;
+    resetVersionOneClock();
 }

@@ -1,5 +1,6 @@
 #include "frontend/uci.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -11,16 +12,15 @@
 #include "board/game.h"
 #include "board/legalmove.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "frontend/freshengine.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
-#include "frontend/words.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "search/transtable.h"
+#include "search/timeman.h"
 
 // ---------------------------------------------------------------------------
 // Lines. The reader hands a line over in pieces of at most LINE_BUFFER - 1
@@ -51,35 +51,17 @@ static void joinPiece(const char* piece) {
     wholeLength += static_cast<int>(length);
 }
 
-struct Word {
-    const char* text;  // within the line, followed by white space or its end
-    int length;
-};
-
 static Word lineWords[MAX_WORDS];
 static int wordCount;
 static bool tooManyWords;
 
-static void splitWords(const char* line) {
-    wordCount = 0;
-    tooManyWords = false;
-    for (const char* p = line; *p;) {
-        while (isBlank(*p)) p++;
-        if (!*p) break;
-        const char* start = p;
-        while (*p && !isBlank(*p)) p++;
-        if (wordCount == MAX_WORDS) {
-            tooManyWords = true;
-            return;
-        }
-        lineWords[wordCount++] = {start, static_cast<int>(p - start)};
-    }
+static void splitLine(const char* line) {
+    wordCount = splitWords(line, lineWords, MAX_WORDS);
+    tooManyWords = wordCount < 0;
+    if (tooManyWords) wordCount = MAX_WORDS;
 }
 
-static bool wordIs(int i, const char* text) {
-    return i < wordCount && static_cast<size_t>(lineWords[i].length) == strlen(text) &&
-           memcmp(lineWords[i].text, text, lineWords[i].length) == 0;
-}
+static bool wordIs(int i, const char* text) { return i < wordCount && wordIs(lineWords[i], text); }
 
 static const char* const COMMANDS[] = {"uci",        "debug",    "isready", "setoption",
                                        "register",   "ucinewgame", "position", "go",
@@ -158,45 +140,39 @@ static void sendIdentity() {
 
 // "cp S", or "mate M" in moves, negative when the side to move is mated.
 static void formatScore(int score, char* text, int size) {
-    if (score >= MATE_THRESHOLD)
-        snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
-    else if (score <= -MATE_THRESHOLD)
-        snprintf(text, size, "mate %d", -((MATE_SCORE + score) / 2));
+    if (int mate = mateInMoves(score))
+        snprintf(text, size, "mate %d", mate);
     else
         snprintf(text, size, "cp %d", score);
 }
 
 static int infoLinesSent;
 
-// With `move` 0 (no legal move) the line has no PV.
-static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move) {
-    char scoreText[32], line[256 + LAST_DEPTH * MOVE_TEXT];
-    formatScore(score, scoreText, sizeof scoreText);
-    int64_t rate = elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
+// With no line (no legal move) the info has no PV.
+static void sendInfo(const ThinkReport& report) {
+    char scoreText[32], line[256 + MAX_LINE * MOVE_TEXT];
+    formatScore(report.score, scoreText, sizeof scoreText);
+    int64_t rate = report.elapsedMicros > 0 ? report.nodes * 1000000 / report.elapsedMicros : 0;
     int length = snprintf(line, sizeof line,
                           "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64,
-                          depth, scoreText, elapsedMicros / 1000, nodes, rate);
-    if (move != 0) {
+                          report.depth, scoreText, report.elapsedMicros / 1000, report.nodes, rate);
+    if (report.lineLength > 0) {
         length += snprintf(line + length, sizeof line - length, " pv");
-        appendExpectedLine(line, sizeof line, length, game, move, depth);
+        appendLine(line, sizeof line, length, game, report.line, report.lineLength);
     }
     sendLine(line);
     infoLinesSent++;
 }
 
-static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
-                         bool) {
-    sendInfo(depth, score, elapsedMicros, nodes, move);
-}
-
 // Every go gets a line with a score, even a think that was cut before any
 // root move was scored or that had no move to search: mated, stalemated, or
 // the static score.
-static void sendRootInfo(Move move) {
-    int score = move != 0                               ? evaluate(game)
+static void sendRootInfo(const ThinkResult& found) {
+    int score = found.move != 0                       ? evaluate(game)
                 : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
                                                        : 0;
-    sendInfo(0, score, searchClock() - searchStart, nodeCount, move);
+    sendInfo({0, score, found.elapsedMicros, found.nodes, found.move, false, found.line,
+              found.lineLength});
 }
 
 static void sendBestMove(Move move) {
@@ -358,7 +334,7 @@ static void playCommandMoves(const PositionCommand& command) {
 // leaves the position as it was.
 static void setPosition(const char* line, const char* command) {
     static PositionCommand read;
-    splitWords(command);
+    splitLine(command);
     const char* reason = readPositionCommand(read);
     if (!reason) reason = judgeMoves(read);
     if (reason) {
@@ -388,20 +364,7 @@ struct GoCommand {
 
 // Word `i` as a whole decimal number, held within LARGEST_FIGURE.
 static bool readFigure(int i, int64_t& value) {
-    if (i >= wordCount) return false;
-    const char* p = lineWords[i].text;
-    const char* end = p + lineWords[i].length;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (p == end) return false;
-    int64_t figure = 0;
-    for (; p < end; p++) {
-        if (*p < '0' || *p > '9') return false;
-        if (figure < LARGEST_FIGURE) figure = figure * 10 + (*p - '0');
-    }
-    if (figure > LARGEST_FIGURE) figure = LARGEST_FIGURE;
-    value = negative ? -figure : figure;
-    return true;
+    return i < wordCount && readFigure(lineWords[i], LARGEST_FIGURE, value);
 }
 
 static int figureOf(int i) {
@@ -443,22 +406,25 @@ static void clockOf(const GoCommand& go, int64_t& clock, int64_t& increment) {
     increment *= 1000;
 }
 
+static std::atomic<bool> stopFlag;
+static void searchPoll();
+
 // A go without any limit searches until "stop", as "go infinite" does.
 static ThinkLimits limitsOf(const GoCommand& go) {
-    ThinkLimits limits = {LAST_DEPTH, 0, false, false, false, false, wallClock};
+    ThinkLimits limits = {LAST_DEPTH, 0, 0, false, false, false, false, wallClock, &stopFlag,
+                          {sendInfo, writeSearchSummary, searchPoll}};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);
     if (go.given[NODES]) limits.nodeLimit = go.figure[NODES] > 0 ? go.figure[NODES] : 1;
     bool clockGiven = go.given[WTIME] || go.given[BTIME] || go.given[WINC] || go.given[BINC];
     if (go.given[MOVETIME]) {
-        int64_t budget = go.figure[MOVETIME] * 1000;
-        timeBudget = budget < 0 ? 0 : budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+        limits.timeBudget = fixedTimeBudget(go.figure[MOVETIME] * 1000, 0);
         limits.budgeted = limits.fixedTime = true;
     } else if (clockGiven) {
         int64_t clock, increment;
         clockOf(go, clock, increment);
-        setSafeTimeBudget(clock, increment);
+        limits.timeBudget = clockBudget(clock, increment);
         limits.budgeted = true;
     }
     bool limited = clockGiven || go.given[MOVETIME] || go.given[DEPTH] || go.given[NODES] ||
@@ -472,45 +438,70 @@ static bool quitting;  // "quit" came during the search
 
 // Returns false when "quit" came during the search: no move is sent then.
 static bool startSearch(const char* command) {
-    splitWords(command);
+    splitLine(command);
     ThinkLimits limits = limitsOf(readGo());
     searchingInfinitely = limits.infinite;
     quitting = false;
     infoLinesSent = 0;
-    Move move = thinkWithin(game, limits);
+    ThinkResult found = think(engineSearch, game, limits);
     if (quitting) return false;
-    if (infoLinesSent == 0) sendRootInfo(move);
-    sendBestMove(move);
+    if (infoLinesSent == 0) sendRootInfo(found);
+    sendBestMove(found.move);
     return true;
 }
 
-// Lines that wait for the search to end. An infinite search ends for them,
-// as a GUI that forgot its "stop" means; any other ends by its own limits.
-static bool waitsForSearch(const char* word) {
-    return !strcmp(word, "uci") || !strcmp(word, "setoption") || !strcmp(word, "ucinewgame") ||
-           !strcmp(word, "position") || !strcmp(word, "go");
+// What a line does when it arrives during a search.
+enum class DuringSearch {
+    AT_ONCE,  // answered or ignored at once, the search goes on
+    WAITS,    // taken once the search is over; an infinite search ends for it,
+              // as a GUI that forgot its "stop" means
+    ENDS,     // taken, and the search ends
+};
+
+struct SearchRule {
+    const char* word;
+    DuringSearch rule;
+};
+
+static const SearchRule SEARCH_RULES[] = {
+    {"isready", DuringSearch::AT_ONCE},   {"debug", DuringSearch::AT_ONCE},
+    {"register", DuringSearch::AT_ONCE},  {"ponderhit", DuringSearch::AT_ONCE},
+    {"stop", DuringSearch::ENDS},         {"quit", DuringSearch::ENDS},
+    {"uci", DuringSearch::WAITS},         {"setoption", DuringSearch::WAITS},
+    {"ucinewgame", DuringSearch::WAITS},  {"position", DuringSearch::WAITS},
+    {"go", DuringSearch::WAITS},
+};
+
+// A line that names no command is ignored at once.
+static DuringSearch ruleOf(const char* word, bool named) {
+    for (const SearchRule& rule : SEARCH_RULES)
+        if (named && !strcmp(word, rule.word)) return rule.rule;
+    return DuringSearch::AT_ONCE;
 }
 
-// While the search runs: "isready" answered at once, "stop" and "quit" taken;
-// at the end of input an infinite search stops, since no stop can come.
+// While the search runs, every waiting line in order, each whole however many
+// pieces the reader cut it into: those answered at once are taken, those that
+// wait are passed over. At the end of input an infinite search stops, since
+// no stop can come; a limited one goes on for whoever still reads its answer.
 static void searchPoll() {
-    char piece[LINE_BUFFER];
-    while (peekLine(piece)) {
+    leaveIfOutputGone();
+    static char line[LONGEST_LINE];
+    for (int index = 0, pieces; !stopFlag && (pieces = peekWholeLine(index, line, sizeof line));) {
         char word[16];
-        bool named = commandIn(piece, word, sizeof word) != nullptr;
-        // A line in pieces is read whole after the search.
-        if (!endsLine(piece) || (named && waitsForSearch(word))) {
-            if (searchingInfinitely) stopRequested = true;
-            return;
+        bool named = commandIn(line, word, sizeof word) != nullptr;
+        DuringSearch rule = ruleOf(word, named);
+        if (rule == DuringSearch::WAITS) {
+            if (searchingInfinitely) stopFlag = true;
+            index += pieces;
+            continue;
         }
-        logEntry("> ", piece);
-        dropLine();
+        logEntry("> ", line);
+        dropPieces(index, pieces);
         if (named && !strcmp(word, "isready")) sendLine("readyok");
-        if (named && !strcmp(word, "stop")) stopRequested = true;
-        if (named && !strcmp(word, "quit")) quitting = stopRequested = true;
-        if (stopRequested) return;
+        if (named && !strcmp(word, "quit")) quitting = true;
+        if (rule == DuringSearch::ENDS) stopFlag = true;
     }
-    if (searchingInfinitely && inputEnded()) stopRequested = true;
+    if (searchingInfinitely && inputEnded()) stopFlag = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +527,7 @@ static void chooseLogFile(const char* name) {
 // setoption name NAME [value VALUE]; the name is all the words up to "value",
 // the value the rest of the line. Only LogFile is known.
 static void setOption(const char* command) {
-    splitWords(command);
+    splitLine(command);
     if (!wordIs(1, "name")) return;
     char name[64] = "";
     int i = 2, length = 0;
@@ -604,7 +595,7 @@ static bool uciChosen(const char* line, bool firstLine) {
 }
 
 static void beginUci(bool) {
-    thinkHooks = {thinkingLine, writeSearchSummary, searchPoll};
+    logTrouble = refuse;
     setLogFile(DEFAULT_LOG_FILE);
     logBegun = false;
     earlyLength = 0;

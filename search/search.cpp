@@ -12,17 +12,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/keys.h"
-#include "search/report.h"
+#include "search/pv.h"
 #include "search/transtable.h"
-
-int64_t nodeCount;
-int64_t nextTimeCheck;
-int64_t searchStart;
-int timeBudget;
-int64_t (*searchClock)() = cpuClock;
-bool budgetCuts = true;
-int64_t nodeLimit;
-std::atomic<bool> stopRequested;
 
 static const int NULL_MOVE_REDUCTION = 3;
 static const int NULL_MOVE_MATERIAL = 400;
@@ -37,15 +28,22 @@ int64_t wallClock() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop, the node
-// limit and the clock, in that order.
-static bool timeIsUp() {
-    if (nodeCount <= nextTimeCheck) return false;
-    nextTimeCheck = nodeCount + TIME_CHECK_INTERVAL;
-    if (thinkHooks.poll) thinkHooks.poll();
-    if (stopRequested.load(std::memory_order_relaxed)) return true;
-    if (nodeLimit > 0 && nodeCount >= nodeLimit) return true;
-    return budgetCuts && searchClock() - searchStart > timeBudget;
+// Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop and the
+// clock, in that order.
+static bool timeIsUp(SearchContext& c) {
+    if (c.nodeCount <= c.nextTimeCheck) return false;
+    c.nextTimeCheck = c.nodeCount + TIME_CHECK_INTERVAL;
+    if (c.limits.hooks.poll) c.limits.hooks.poll();
+    if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
+    return c.budgetCuts && c.limits.clock() - c.searchStart > c.timeBudget;
+}
+
+// Counts one more move made (or dropped unmade); false when the node limit
+// forbids it, and the search unwinds with the count at the limit.
+static bool countMove(SearchContext& c) {
+    if (c.nodeCount >= c.nodeStop) return false;
+    c.nodeCount++;
+    return true;
 }
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
@@ -104,9 +102,33 @@ static Move selectMove(const MoveList& list, SelectionKeys& keys) {
     return list.moves[chosen];
 }
 
-static void reportNewBest(int depth, int score, Move m) {
-    if (thinkHooks.thinkingLine)
-        thinkHooks.thinkingLine(depth, score, searchClock() - searchStart, nodeCount, m, true);
+void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
+    Move line[MAX_LINE];
+    int length = expectedLine(c, line, MAX_LINE);
+    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart, c.nodeCount,
+                                 move, newBest, line, length});
+}
+
+// The line after a move that raised alpha at `ply`: the move, then its
+// child's line. A child scored without a search of its own leaves none.
+static void keepLine(LineTable& lines, int ply, Move m) {
+    if (ply >= MAX_PLY - 1) return;
+    Move* line = lines.moves[ply];
+    const int childLength = lines.length[ply + 1];
+    line[0] = m & 0xFFFF;
+    for (int i = 0; i < childLength; i++) line[i + 1] = lines.moves[ply + 1][i];
+    lines.length[ply] = childLength + 1;
+}
+
+static void startLine(LineTable& lines, int ply) {
+    if (ply < MAX_PLY) lines.length[ply] = 0;
+}
+
+static void reportNewBest(SearchContext& c, int depth, int score, Move m) {
+    const int length = c.lines.length[0];
+    for (int i = 0; i < length; i++) c.rootLine[i] = c.lines.moves[0][i];
+    c.rootLineLength = length;
+    if (c.limits.hooks.thinkingLine) reportRootMove(c, depth, score, m, true);
 }
 
 static int pieceMaterialOf(const Position& position, int side) {
@@ -121,18 +143,18 @@ struct NodeFacts {
                             // one ply to go, the only nodes that key their children
 };
 
-static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
-                      int& bestMove, int nullAllowed, NodeFacts facts);
+static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
+                      int ply, int& bestMove, int nullAllowed, NodeFacts facts);
 
 // Null move: the opponent moves twice in a row, in a shallower null-window
 // search. Only the side to move flips; the en-passant square stays. Returns
 // the score for this node's side, or TIMEOUT_SCORE.
-static int nullMoveScore(Position& position, int beta, int depth, int ply, int& slot,
-                         NodeFacts facts) {
+static int nullMoveScore(SearchContext& c, Position& position, int beta, int depth, int ply,
+                         int& slot, NodeFacts facts) {
     position.sideToMove ^= COLOUR_SWAP;
     NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
                            true, facts.key ^ sideKey};
-    int r = searchNode(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
+    int r = searchNode(c, position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
                        nullFacts);
     position.sideToMove ^= COLOUR_SWAP;
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
@@ -141,13 +163,13 @@ static int nullMoveScore(Position& position, int beta, int depth, int ply, int& 
 // Scores a child whose subtree is at least two plies deep by repetition or the
 // table, if either can; otherwise records its key and returns NO_SCORE.
 // `slot` receives the table's move hint.
-static int scoreFromHistory(const Position& child, uint64_t key, int depth, int ply, int alpha,
-                            int beta, int& slot) {
-    if (isRepetition(key, child.gamePly)) {
+static int scoreFromHistory(uint64_t* history, const Position& child, uint64_t key, int depth,
+                            int ply, int alpha, int beta, int& slot) {
+    if (isRepetition(history, key, child.gamePly)) {
         storeEntry(key, 0, 0, depth - 1, ply, alpha, beta);
         return 0;
     }
-    hashHistory[child.gamePly] = key;
+    history[child.gamePly] = key;
     ProbeResult probe = probeEntry(key, depth - 1, ply, alpha, beta);
     if (probe.matched && depth - 1 > 2) slot = probe.move;
     if (probe.score != NO_SCORE)
@@ -163,11 +185,12 @@ static bool isFullWidth(bool inCheck, int depth, int ply) {
 // The score of one legal child from the node's point of view, by repetition,
 // the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
 // is the child's key when depth > 1.
-static int scoreChild(const Position& position, Position& child, Move m, uint64_t key, int alpha,
-                      int beta, int depth, int ply, NodeFacts facts) {
+static int scoreChild(SearchContext& c, const Position& position, Position& child, Move m,
+                      uint64_t key, int alpha, int beta, int depth, int ply, NodeFacts facts) {
     int slot = 0;
+    startLine(c.lines, ply + 1);
     if (depth > 1) {
-        int known = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
+        int known = scoreFromHistory(c.keyHistory, child, key, depth, ply, alpha, beta, slot);
         if (known != NO_SCORE) return known;
     }
     NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
@@ -178,8 +201,8 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
     // once, after its time check; that is decided here without entering it.
     if (depth <= 1 && !isFullWidth(childFacts.inCheck, childDepth, ply + 1) &&
         evaluate(child) >= -alpha)
-        return timeIsUp() ? TIMEOUT_SCORE : alpha;
-    int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
+        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
+    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
     if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
     return -r;
@@ -187,13 +210,13 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
 
 // Generates the node's moves after the null move or the stand-pat test.
 // Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
-static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
-                        int ply, int nullAllowed, NodeFacts facts) {
+static int prepareMoves(SearchContext& c, MoveList& list, Position& position, int& alpha,
+                        int beta, int depth, int ply, int nullAllowed, NodeFacts facts) {
     if (isFullWidth(facts.inCheck, depth, ply)) {
         if (nullAllowed && depth > 2 && !facts.inCheck &&
             pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
             int slot = 0;
-            int score = nullMoveScore(position, beta, depth, ply, slot, facts);
+            int score = nullMoveScore(c, position, beta, depth, ply, slot, facts);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
         }
@@ -207,17 +230,19 @@ static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta
     return NO_SCORE;
 }
 
-static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
-                      int& bestMove, int nullAllowed, NodeFacts facts) {
-    if (timeIsUp()) return TIMEOUT_SCORE;
+static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
+                      int ply, int& bestMove, int nullAllowed, NodeFacts facts) {
+    if (timeIsUp(c)) return TIMEOUT_SCORE;
     MoveList list;
-    int ended = prepareMoves(list, position, alpha, beta, depth, ply, nullAllowed, facts);
+    int ended = prepareMoves(c, list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
     if (bestMove <= LAST_MARKER && depth > 2) {
-        if (searchNode(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
+        if (searchNode(c, position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
+    // The null move and the internal deepening searched this ply's row and the next.
+    startLine(c.lines, ply);
     SelectionKeys keys;
     orderMoves(list, bestMove, keys);
     bestMove = 0;
@@ -228,10 +253,8 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     if (facts.inCheck && list.count > 0) findChecks(position, checks);
     Position child;
     for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
-        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
-            nodeCount++;
-            continue;
-        }
+        if (!countMove(c)) return TIMEOUT_SCORE;
+        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) continue;
         // The child's table entry is on its way from memory while the move is made.
         uint64_t childKey = 0;
         if (depth > 1) {
@@ -240,14 +263,15 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
         }
         child = position;
         makeMove(child, m);
-        nodeCount++;
         if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
                           : moveLeavesKingAttacked(position, child, m, false))
             continue;
-        int score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
+        if (ply == 0) c.rootMovesSearched++;
+        int score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
-            if (ply == 0) reportNewBest(depth, score, m);
+            keepLine(c.lines, ply, m);
+            if (ply == 0) reportNewBest(c, depth, score, m);
             bestMove = m;
             if (score >= beta) return beta;
             alpha = score;
@@ -260,8 +284,8 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     return facts.inCheck ? ply - MATE_SCORE : 0;
 }
 
-int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
-           int nullAllowed) {
+int search(SearchContext& c, Position& position, int alpha, int beta, int depth, int ply,
+           int& bestMove, int nullAllowed) {
     NodeFacts facts = {kingInCheck(position, position.sideToMove), false, positionKey(position)};
-    return searchNode(position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
+    return searchNode(c, position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
 }

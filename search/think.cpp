@@ -1,43 +1,26 @@
 #include "search/think.h"
 
 #include <chrono>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "board/attack.h"
 #include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "search/report.h"
+#include "search/pv.h"
 #include "search/search.h"
-
-int lastScore;
-int rootBestMove;
 
 static const int OPENING_D2D4 = 84 + 64 * 128;
 static const int OPENING_E2E4 = 85 + 65 * 128;
 static const int OPENING_D2D4_SHARE = 41;  // in a hundred
 static const auto STOP_WAIT = std::chrono::milliseconds(1);
 
-ThinkLimits clockLimits() { return {LAST_DEPTH, 0, true, false, false, true, cpuClock}; }
+void clearSearchContext(SearchContext& context) { memset(&context, 0, sizeof context); }
 
-void setTimeBudget(int clockCentiseconds, int incrementSeconds) {
-    int64_t budget = static_cast<int64_t>(incrementSeconds) * 1000000 +
-                     static_cast<int64_t>(clockCentiseconds / 30) * 10000;
-    if (budget > INT_MAX) budget = INT_MAX;
-    if (budget < INT_MIN) budget = INT_MIN;
-    timeBudget = static_cast<int>(budget);
-}
-
-void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros) {
-    if (clockMicros < 0) clockMicros = 0;
-    if (incrementMicros < 0) incrementMicros = 0;
-    int64_t budget = clockMicros / 30 + incrementMicros;
-    int64_t allowed = (clockMicros - CLOCK_RESERVE_MICROS) / 2;
-    if (budget > allowed) budget = allowed;
-    if (budget < SHORTEST_BUDGET_MICROS) budget = SHORTEST_BUDGET_MICROS;
-    timeBudget = budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+ThinkLimits clockLimits(int timeBudget) {
+    return {LAST_DEPTH, 0, timeBudget, true, false, false, true, cpuClock, nullptr, {}};
 }
 
 static int openingMove() {
@@ -45,45 +28,53 @@ static int openingMove() {
     return rand() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
 }
 
-static void reportIteration(int depth, int score, Move move) {
-    if (thinkHooks.thinkingLine)
-        thinkHooks.thinkingLine(depth, score, searchClock() - searchStart, nodeCount, move, false);
-}
+static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.searchStart; }
 
 // Whether the deepening ends after an iteration that gave `score`. A cut
 // iteration ends it: what cut it (clock, nodes, stop) still holds.
-static bool deepeningEnds(int depth, int score, bool cut, const ThinkLimits& limits) {
+static bool deepeningEnds(const SearchContext& c, int depth, int score, bool cut) {
     if (cut) return true;
-    if (limits.budgeted && !limits.fixedTime && searchClock() - searchStart > timeBudget / 2)
-        return true;
+    const ThinkLimits& limits = c.limits;
+    if (limits.budgeted && !limits.fixedTime && elapsed(c) > c.timeBudget / 2) return true;
     return abs(score) >= MATE_SCORE + 1 - depth;
 }
 
-static int deepen(Position& game, const ThinkLimits& limits) {
-    nodeCount = 0;
-    nextTimeCheck = TIME_CHECK_INTERVAL;
-    searchStart = searchClock();
-    int keptScore = lastScore;
-    int chosen = 0;
-    for (int depth = FIRST_DEPTH; depth <= limits.lastDepth; depth++) {
-        int score = search(game, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, rootBestMove, 0);
+static void keepResultLine(const SearchContext& c, ThinkResult& result) {
+    result.lineLength = expectedLine(c, result.line, MAX_LINE);
+}
+
+static Move deepen(SearchContext& c, ThinkResult& result) {
+    int keptScore = c.lastScore;
+    Move chosen = 0;
+    for (int depth = FIRST_DEPTH; depth <= c.limits.lastDepth; depth++) {
+        c.depth = depth;
+        c.rootMovesSearched = 0;
+        int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0,
+                           c.rootBestMove, 0);
         if (score != TIMEOUT_SCORE) keptScore = score;
-        if (rootBestMove > LAST_MARKER) {
-            reportIteration(depth, keptScore, rootBestMove);
-            chosen = rootBestMove;
+        if (c.rootBestMove > LAST_MARKER) {
+            if (c.limits.hooks.thinkingLine)
+                reportRootMove(c, depth, keptScore, c.rootBestMove, false);
+            chosen = c.rootBestMove;
+            result.depth = depth;
         }
-        if (deepeningEnds(depth, keptScore, score == TIMEOUT_SCORE, limits)) break;
+        if (deepeningEnds(c, depth, keptScore, score == TIMEOUT_SCORE)) break;
     }
-    lastScore = keptScore;
+    c.lastScore = keptScore;
+    if (chosen != 0) keepResultLine(c, result);
     return chosen;
 }
 
+static bool stopRaised(const SearchContext& c) {
+    return c.limits.stop == nullptr || c.limits.stop->load();
+}
+
 // An infinite think answers only when told to: it waits for the stop, taking
-// the front end's input meanwhile.
-static void awaitStop() {
-    while (!stopRequested) {
-        if (thinkHooks.poll) thinkHooks.poll();
-        if (!stopRequested) std::this_thread::sleep_for(STOP_WAIT);
+// the front end's input meanwhile. Nobody can stop a think that watches no flag.
+static void awaitStop(const SearchContext& c) {
+    while (!stopRaised(c)) {
+        if (c.limits.hooks.poll) c.limits.hooks.poll();
+        if (!stopRaised(c)) std::this_thread::sleep_for(STOP_WAIT);
     }
 }
 
@@ -99,27 +90,45 @@ int firstLegalMove(const Position& position) {
     return 0;
 }
 
-static void setSearchLimits(const ThinkLimits& limits) {
-    searchClock = limits.clock;
-    budgetCuts = limits.budgeted && !limits.infinite;
-    nodeLimit = limits.nodeLimit;
-    stopRequested = false;
+// The root and its key history copied from the game, the counters at zero.
+static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+    c.limits = limits;
+    if (limits.stop) limits.stop->store(false);
+    c.root = game;
+    const int plies = game.gamePly >= 0 && game.gamePly < HISTORY_ENTRIES ? game.gamePly + 1 : 0;
+    memcpy(c.keyHistory, hashHistory, plies * sizeof hashHistory[0]);
+    c.nodeCount = 0;
+    c.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.searchStart = limits.clock();
+    c.timeBudget = limits.timeBudget;
+    c.budgetCuts = limits.budgeted && !limits.infinite;
+    c.nodeStop = limits.nodeLimit > 0 ? limits.nodeLimit : INT64_MAX;
+    c.depth = 0;
+    c.rootMovesSearched = 0;
+    c.rootLineLength = 0;
+    watchDraws(c.draws, game);
 }
 
-int thinkWithin(Position& game, const ThinkLimits& limits) {
-    setSearchLimits(limits);
+ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+    startThink(c, game, limits);
+    ThinkResult result = {};
     bool opening = limits.randomOpening && isStandardStart(game);
-    int chosen = opening ? openingMove() : deepen(game, limits);
-    if (limits.infinite) awaitStop();
-    if (thinkHooks.summary) thinkHooks.summary(lastScore, nodeCount, searchClock() - searchStart);
+    Move chosen = opening ? openingMove() : deepen(c, result);
+    if (limits.infinite) awaitStop(c);
+    result.score = c.lastScore;
+    result.nodes = c.nodeCount;
+    result.elapsedMicros = elapsed(c);
+    if (limits.hooks.summary) limits.hooks.summary(result.score, result.nodes, result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.
-    return chosen != 0 ? chosen : firstLegalMove(game);
+    result.move = chosen != 0 ? chosen : firstLegalMove(game);
+    if (result.lineLength == 0 && result.move != 0) {
+        result.line[0] = result.move & 0xFFFF;
+        result.lineLength = 1;
+    }
+    return result;
 }
 
-int think(Position& game) { return thinkWithin(game, clockLimits()); }
-
-int thinkToDepth(Position& game, int lastDepth) {
-    ThinkLimits limits = clockLimits();
-    limits.lastDepth = lastDepth;
-    return thinkWithin(game, limits);
+ThinkProgress thinkProgress(const SearchContext& c, int rootMoves) {
+    int left = rootMoves - c.rootMovesSearched;
+    return {elapsed(c), c.nodeCount, c.depth, left > 0 ? left : 0};
 }

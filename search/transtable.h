@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "board/position.h"
+
 constexpr int TT_ENTRIES = 400000;
 constexpr int NO_SCORE = -32000;
-constexpr int MATE_THRESHOLD = 18000;
 
 constexpr int EXACT = 0;
 constexpr int UPPER_BOUND = 1;
