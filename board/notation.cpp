@@ -116,8 +116,8 @@ int promotionFieldOf(char letter) {
 
 char promotionLetter(int field) { return "nbrq"[field & 3]; }
 
+bool isMateScore(int score) { return score > MATE_THRESHOLD || score < -MATE_THRESHOLD; }
+
 int mateInMoves(int score) {
-    if (score > MATE_THRESHOLD) return (MATE_SCORE - score + 1) / 2;
-    if (score < -MATE_THRESHOLD) return -((MATE_SCORE + score + 1) / 2);
-    return 0;
+    return score > 0 ? (MATE_SCORE - score + 1) / 2 : -((MATE_SCORE + score + 1) / 2);
 }

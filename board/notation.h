@@ -73,6 +73,7 @@ constexpr int MOVE_TEXT = 6;
 // ---------------------------------------------------------------------------
 // Mates.
 
-// The moves to mate a score stands for: N when mating in N, -N when mated in
-// N, 0 for any score that is not a mate.
+// Whether a score stands for a mate, and in how many moves: N when mating in
+// N, -N when mated in N (0 when mated already).
+bool isMateScore(int score);
 int mateInMoves(int score);

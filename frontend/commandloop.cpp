@@ -16,11 +16,11 @@ Position game;
 uint8_t engineSide = BLACK;
 SearchContext engineSearch;
 
-// Version 1's clock: the figures of "time" and "level", and the budget of
-// the next move, set by each "time" line.
-static int clockTime;      // centiseconds
-static int timeIncrement;  // seconds
-static int moveBudget;     // microseconds
+static int clockTime;
+static int timeIncrement;
+static int moveBudget;
+
+VersionOneClock versionOneClock() { return {clockTime, timeIncrement, moveBudget}; }
 
 void resetVersionOneClock() {
     clockTime = 0;

@@ -27,5 +27,13 @@ struct Protocol {
 void commandLoop(FILE* input);
 // playMove, then the board picture in the log.
 bool playIntoGame(Position& position, Move move);
-// Version 1's clock figures as a fresh start has them.
+// Version 1's clock: the figures of "time" and "level", and the budget of
+// the next move, set by each "time" line.
+struct VersionOneClock {
+    int clockTime;      // centiseconds
+    int timeIncrement;  // seconds
+    int moveBudget;     // microseconds
+};
+VersionOneClock versionOneClock();
+// As a fresh start has it.
 void resetVersionOneClock();

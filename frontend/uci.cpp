@@ -140,8 +140,8 @@ static void sendIdentity() {
 
 // "cp S", or "mate M" in moves, negative when the side to move is mated.
 static void formatScore(int score, char* text, int size) {
-    if (int mate = mateInMoves(score))
-        snprintf(text, size, "mate %d", mate);
+    if (isMateScore(score))
+        snprintf(text, size, "mate %d", mateInMoves(score));
     else
         snprintf(text, size, "cp %d", score);
 }

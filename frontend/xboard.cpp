@@ -57,8 +57,8 @@ static void sendMove(Move move) {
 // Mates as the GUI counts them: 100000 + N when mating in N moves, minus
 // that when being mated.
 static int guiScore(int score) {
-    int mate = mateInMoves(score);
-    return mate > 0 ? GUI_MATE + mate : mate < 0 ? -GUI_MATE + mate : score;
+    if (!isMateScore(score)) return score;
+    return score > 0 ? GUI_MATE + mateInMoves(score) : -GUI_MATE + mateInMoves(score);
 }
 
 // One line an iteration, with the expected line: the GUI shows a second line

@@ -43,7 +43,12 @@ static void keepResultLine(const SearchContext& c, ThinkResult& result) {
     result.lineLength = expectedLine(c, result.line, MAX_LINE);
 }
 
+// The counters start with the deepening: an opening move keeps the last
+// think's, as its summary shows.
 static Move deepen(SearchContext& c, ThinkResult& result) {
+    c.nodeCount = 0;
+    c.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.searchStart = c.limits.clock();
     int keptScore = c.lastScore;
     Move chosen = 0;
     for (int depth = FIRST_DEPTH; depth <= c.limits.lastDepth; depth++) {
@@ -97,9 +102,6 @@ static void startThink(SearchContext& c, const Position& game, const ThinkLimits
     c.root = game;
     const int plies = game.gamePly >= 0 && game.gamePly < HISTORY_ENTRIES ? game.gamePly + 1 : 0;
     memcpy(c.keyHistory, hashHistory, plies * sizeof hashHistory[0]);
-    c.nodeCount = 0;
-    c.nextTimeCheck = TIME_CHECK_INTERVAL;
-    c.searchStart = limits.clock();
     c.timeBudget = limits.timeBudget;
     c.budgetCuts = limits.budgeted && !limits.infinite;
     c.nodeStop = limits.nodeLimit > 0 ? limits.nodeLimit : INT64_MAX;

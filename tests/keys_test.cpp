@@ -96,7 +96,7 @@ TEST_F(Keys, RepetitionWindow) {
     for (const auto& c : cases) {
         for (int i = 0; i < HISTORY_ENTRIES; i++) hashHistory[i] = 1000 + i;
         hashHistory[c.at] = key;
-        EXPECT_EQ(isRepetition(key, c.ply), c.repeated) << "ply " << c.ply << " entry " << c.at;
+        EXPECT_EQ(isRepetition(hashHistory, key, c.ply), c.repeated) << "ply " << c.ply << " entry " << c.at;
     }
 }
 
@@ -118,7 +118,8 @@ TEST_F(Keys, RepetitionInTheGame) {
         Position game;
         resetGame(game);
         for (const std::string& text : words(c.moves)) ASSERT_TRUE(playMove(game, moveOf(text)));
-        EXPECT_EQ(isRepetition(positionKey(game), game.gamePly), c.repeated) << c.moves;
+        EXPECT_EQ(isRepetition(hashHistory, positionKey(game), game.gamePly), c.repeated)
+            << c.moves;
         EXPECT_EQ(hashHistory[0], 0u);
     }
 }

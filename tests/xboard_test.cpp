@@ -152,15 +152,23 @@ private:
         int depth = std::stoi(field[1]), score = std::stoi(field[2]);
         std::vector<std::string> moves = wordsOf(field[5]);
         if (depth < 1 || depth > 15) fault("depth out of range: " + line);
-        if (static_cast<int>(moves.size()) > depth) fault("variation longer than its depth: " + line);
+        lastDepth_ = depth;
+        if (moves.empty() || static_cast<int>(moves.size()) > 64)
+            fault("variation empty or too long: " + line);
         if (std::abs(score) > 30000 && (std::abs(score) < 100001 || std::abs(score) > 100100))
             fault("score neither centipawns nor a mate: " + line);
         if (!legalLine(moves)) fault("variation not legal: " + line);
         return "~" + std::to_string(depth) + " " + std::to_string(score);
     }
 
+    // The depth searched is one past the last thinking line, or the first;
+    // the moves left no more than the root has.
     std::string statusToken(const std::smatch& field, const std::string& line) {
-        size_t total = std::stoul(field[1]);
+        size_t total = std::stoul(field[3]);
+        int depth = std::stoi(field[1]);
+        if (depth != 0 && depth != 2 && depth != lastDepth_ + 1 && depth != lastDepth_)
+            fault("status line with a depth no thinking line leads to: " + line);
+        if (std::stoul(field[2]) > total) fault("status line with more moves left than all: " + line);
         bool known = false;
         for (const rules::Board& board : recent_) known |= rules::legalMoves(board).size() == total;
         if (!known) fault("status line with a wrong move count: " + line);
@@ -183,7 +191,7 @@ private:
     std::string tokenOf(const std::string& line) {
         static const std::regex thinking(
             R"((\d+) (-?\d+) (\d+) (\d+)((?: [a-h][1-8][a-h][1-8][nbrq]?)+))");
-        static const std::regex status(R"(stat01: \d+ \d+ \d+ 0 (\d+))");
+        static const std::regex status(R"(stat01: \d+ \d+ (\d+) (\d+) (\d+))");
         static const std::regex move(R"(move (\S+))");
         static const std::regex illegal(R"(Illegal move: (\S+))");
         static const std::regex known(
@@ -208,6 +216,7 @@ private:
     std::vector<rules::Board> history_;
     std::vector<rules::Board> beforeSetboard_;
     std::vector<rules::Board> recent_;
+    int lastDepth_ = 0;  // of the last thinking line
     std::deque<std::string> refused_;  // moves the referee found illegal, awaiting the engine's word
     std::string faults_;
     bool ended_ = false;
