@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "board/notation.h"
+
 uint64_t zobristKeys[ZOBRIST_ENTRIES];
 uint64_t sideKey;
 uint64_t hashHistory[HISTORY_ENTRIES];
@@ -46,9 +48,9 @@ uint64_t keyAfterMove(uint64_t key, const Position& before, Move move) {
     key ^= sideKey ^ pieceKey(from, piece);
     if (isPiece(captured)) key ^= pieceKey(to, captured);
     if ((piece & 7) == PAWN) {
-        if (to < 30 || to > 90) arriving = piece + movePromotion(move) + 1;
+        if (isBackRank(to)) arriving = piece + movePromotion(move) + 1;
         if (to == before.epSquare) {
-            int passed = from - from % 10 + to % 10;
+            int passed = from - fileOf(from) + fileOf(to);
             if (isPiece(before.board[passed])) key ^= pieceKey(passed, before.board[passed]);
         }
     } else if ((piece & 7) == KING && (to == from - 2 || to == from + 2)) {

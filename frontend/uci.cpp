@@ -76,13 +76,12 @@ static bool isCommand(const char* word) {
 // Where the line's command begins: a GUI's unknown words before it are
 // skipped. Its word goes to `word`; nullptr when the line holds none.
 static const char* commandIn(const char* line, char* word, int size) {
-    for (const char* p = line;;) {
-        while (isBlank(*p)) p++;
-        if (!*p) return nullptr;
-        commandWord(p, word, size);
-        if (isCommand(word)) return p;
-        while (*p && !isBlank(*p)) p++;
+    Word next;
+    for (const char* p = firstWord(line, next); next.length > 0; p = firstWord(p, next)) {
+        commandWord(next.text, word, size);
+        if (isCommand(word)) return next.text;
     }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -219,6 +219,7 @@ static int prepareMoves(SearchContext& c, MoveList& list, Position& position, in
             int score = nullMoveScore(c, position, beta, depth, ply, slot, facts);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
+            startLine(c.lines, ply);  // the null move's search kept its lines in this ply's row
         }
         generateScoredMoves(list, position, 0);
     } else {
@@ -241,8 +242,6 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
-    // The null move and the internal deepening searched this ply's row and the next.
-    startLine(c.lines, ply);
     SelectionKeys keys;
     orderMoves(list, bestMove, keys);
     bestMove = 0;
@@ -270,10 +269,14 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
         int score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
-            keepLine(c.lines, ply, m);
-            if (ply == 0) reportNewBest(c, depth, score, m);
             bestMove = m;
+            // A cut-off's line is nobody's; the root reports even a mate that cuts.
+            if (ply == 0) {
+                keepLine(c.lines, ply, m);
+                reportNewBest(c, depth, score, m);
+            }
             if (score >= beta) return beta;
+            if (ply != 0) keepLine(c.lines, ply, m);
             alpha = score;
         } else if (bestMove == 0) {
             bestMove = 1;
