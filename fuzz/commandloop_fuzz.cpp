@@ -176,17 +176,18 @@ extern "C" void __real__Z10storeEntrymiiiiii(uint64_t key, int score, int move, 
                                             int alpha, int beta);
 extern "C" void __wrap__Z10storeEntrymiiiiii(uint64_t key, int score, int move, int depth, int ply,
                                             int alpha, int beta) {
-    if (storeCount < NOTED_STORES) storedIndex[storeCount] = static_cast<int>(key % TT_ENTRIES);
+    if (storeCount < NOTED_STORES) storedIndex[storeCount] = static_cast<int>(entryIndex(key));
     if (storeCount <= NOTED_STORES) storeCount++;
     __real__Z10storeEntrymiiiiii(key, score, move, depth, ply, alpha, beta);
 }
 
 // Compared a block at a time: entry by entry, every comparison would be traced.
 static bool tableEmpty() {
-    static const TransEntry empty[4096] = {};
-    for (int first = 0; first < TT_ENTRIES; first += 4096) {
-        int count = TT_ENTRIES - first < 4096 ? TT_ENTRIES - first : 4096;
-        if (memcmp(&transTable[first], empty, count * sizeof(TransEntry)) != 0) return false;
+    static const char empty[4096 * sizeof(TransSlot)] = {};
+    const int entries = static_cast<int>(transTable.entries);
+    for (int first = 0; first < entries; first += 4096) {
+        int count = entries - first < 4096 ? entries - first : 4096;
+        if (memcmp(&transTable.slots[first], empty, count * sizeof(TransSlot)) != 0) return false;
     }
     return true;
 }
@@ -197,7 +198,7 @@ extern "C" void __wrap__Z15clearTransTablev() {
         __real__Z15clearTransTablev();
     } else {
         for (int i = 0; i < storeCount; i++)
-            memset(&transTable[storedIndex[i]], 0, sizeof(TransEntry));
+            memset(static_cast<void*>(&transTable.slots[storedIndex[i]]), 0, sizeof(TransSlot));
     }
     storeCount = 0;
     if (++clears % CHECK_EVERY == 0 && !tableEmpty()) {

@@ -1,13 +1,59 @@
 #include "search/transtable.h"
 
 #include <cstring>
+#include <new>
 
-TransEntry transTable[TT_ENTRIES];
+static TransSlot standardSlots[TT_ENTRIES];
+TransTable transTable = {standardSlots, TT_ENTRIES, true};
+static int tableMegabytes = TT_STANDARD_MEGABYTES;
 
-void clearTransTable() { memset(transTable, 0, sizeof transTable); }
+static const uint64_t MEGABYTE = 1 << 20;
 
-static TransEntry& entryOf(uint64_t key) { return transTable[key % TT_ENTRIES]; }
-static int32_t lockOf(uint64_t key) { return static_cast<int32_t>(key >> 32); }
+void clearTransTable() {
+    memset(static_cast<void*>(transTable.slots), 0, transTable.entries * sizeof(TransSlot));
+}
+
+bool resizeTransTable(int megabytes) {
+    if (megabytes == tableMegabytes) return true;
+    TransTable table = {standardSlots, TT_ENTRIES, true};
+    if (megabytes != TT_STANDARD_MEGABYTES) {
+        uint64_t entries = static_cast<uint64_t>(megabytes) * MEGABYTE / sizeof(TransSlot);
+        if (entries < 1 || entries > 0xFFFFFFFFu) return false;
+        table = {new (std::nothrow) TransSlot[entries], entries, false};
+        if (!table.slots) return false;
+    }
+    if (!transTable.standard) delete[] transTable.slots;
+    transTable = table;
+    tableMegabytes = megabytes;
+    clearTransTable();
+    return true;
+}
+
+int transTableMegabytes() { return tableMegabytes; }
+
+static uint32_t lockOf(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+
+// The check byte of a whole entry, from its other two words.
+static uint32_t checkOf(uint32_t lock, uint32_t scoreAndMove) {
+    uint32_t mixed = lock ^ scoreAndMove * 0x9E3779B1u;
+    return (mixed ^ mixed >> 8 ^ mixed >> 16 ^ mixed >> 24) & 0xFF;
+}
+
+static TransEntry decode(uint32_t lock, uint32_t scoreAndMove, uint32_t rest) {
+    return {static_cast<int32_t>(lock),
+            static_cast<int16_t>(scoreAndMove & 0xFFFF),
+            static_cast<uint16_t>(scoreAndMove >> 16),
+            static_cast<int8_t>(rest & 0xFF),
+            static_cast<uint8_t>(rest >> 8 & 0xFF),
+            static_cast<int8_t>(rest >> 16 & 0xFF)};
+}
+
+TransEntry readEntry(uint64_t index) {
+    const TransSlot& slot = transTable.slots[index];
+    return decode(slot.lock.load(std::memory_order_relaxed),
+                  slot.scoreAndMove.load(std::memory_order_relaxed),
+                  slot.rest.load(std::memory_order_relaxed));
+}
 
 // A mate score counts plies from the storing node; bring it to the prober's.
 static int rebaseMate(int score, int storedPly, int ply) {
@@ -17,8 +63,13 @@ static int rebaseMate(int score, int storedPly, int ply) {
 }
 
 ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
-    const TransEntry& entry = entryOf(key);
-    if (entry.lock != lockOf(key)) return {false, NO_SCORE, 0};
+    const TransSlot& slot = transTable.slots[entryIndex(key)];
+    const uint32_t lock = slot.lock.load(std::memory_order_relaxed);
+    if (lock != lockOf(key)) return {false, NO_SCORE, 0};
+    const uint32_t scoreAndMove = slot.scoreAndMove.load(std::memory_order_relaxed);
+    const uint32_t rest = slot.rest.load(std::memory_order_relaxed);
+    if (rest >> 24 != checkOf(lock, scoreAndMove)) return {false, NO_SCORE, 0};  // torn
+    const TransEntry entry = decode(lock, scoreAndMove, rest);
     int move = static_cast<int16_t>(entry.move);
     if (entry.depth < depth) return {true, NO_SCORE, move};
     int score = rebaseMate(entry.score, entry.ply, ply);
@@ -28,11 +79,15 @@ ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
 }
 
 void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta) {
-    TransEntry& entry = entryOf(key);
-    entry.lock = lockOf(key);
-    entry.score = static_cast<int16_t>(score);
-    entry.move = static_cast<uint16_t>(move);
-    entry.depth = static_cast<int8_t>(depth);
-    entry.ply = static_cast<int8_t>(ply);
-    entry.kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;
+    TransSlot& slot = transTable.slots[entryIndex(key)];
+    const uint32_t lock = lockOf(key);
+    const uint32_t kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;
+    const uint32_t scoreAndMove =
+        static_cast<uint16_t>(score) | static_cast<uint32_t>(static_cast<uint16_t>(move)) << 16;
+    const uint32_t rest = static_cast<uint8_t>(depth) | kind << 8 |
+                          static_cast<uint32_t>(static_cast<uint8_t>(ply)) << 16 |
+                          checkOf(lock, scoreAndMove) << 24;
+    slot.lock.store(lock, std::memory_order_relaxed);
+    slot.scoreAndMove.store(scoreAndMove, std::memory_order_relaxed);
+    slot.rest.store(rest, std::memory_order_relaxed);
 }

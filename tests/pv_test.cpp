@@ -74,7 +74,10 @@ struct HandLine {
         Move line[MAX_LINE];
         int length = expectedLine(context, line, MAX_LINE);
         std::string text;
-        for (int i = 0; i < length; i++) text += (i ? " " : "") + moveText(line[i]);
+        for (int i = 0; i < length; i++) {
+            if (i) text += ' ';
+            text += moveText(line[i]);
+        }
         return text;
     }
 };

@@ -63,7 +63,8 @@ inline void catchLine(const ThinkReport& report) {
     std::string line;
     for (int i = 0; i < report.lineLength; i++) {
         formatMove(report.line[i], text);
-        line += (i ? " " : "") + std::string(text);
+        if (i) line += ' ';
+        line += text;
     }
     caughtExpectedLines.push_back(line);
 }

@@ -170,8 +170,10 @@ TEST_F(SearchNode, IllegalMovesAreCountedAndLeaveNoTrace) {
     Position afterCapture = afterMoves("a1b2", ONE_LEGAL_MOVE);
     const uint64_t key = positionKey(afterCapture);
     int stored = 0;
-    for (const TransEntry& entry : transTable)
+    for (uint64_t i = 0; i < transTable.entries; i++) {
+        const TransEntry entry = readEntry(i);
         stored += entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0;
+    }
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(probeEntry(key, 1, 0, FULL_ALPHA, FULL_BETA).matched);
     int recorded = 0;
@@ -201,7 +203,7 @@ TEST_F(SearchNode, RepetitionScoresZeroWithoutSearch) {
         storeEntry(key, 77, 1234, 9, 0, FULL_ALPHA, FULL_BETA);
         SearchOutcome outcome = searchCaught(game, FULL_ALPHA, FULL_BETA, 2, 0, g1f3);
         ASSERT_FALSE(outcome.lines.empty());
-        const TransEntry& entry = transTable[key % TT_ENTRIES];
+        const TransEntry entry = readEntry(entryIndex(key));
         if (c.repeats) {
             EXPECT_EQ(outcome.lines[0], "2 0 1 *g1f3");
             EXPECT_EQ(entry.score, 0);
