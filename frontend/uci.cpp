@@ -171,7 +171,7 @@ static void sendRootInfo(const ThinkResult& found) {
                 : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
                                                        : 0;
     sendInfo({0, score, found.elapsedMicros, found.nodes, found.move, false, found.line,
-              found.lineLength});
+              found.lineLength, 0});
 }
 
 static void sendBestMove(Move move) {
@@ -410,8 +410,11 @@ static void searchPoll();
 
 // A go without any limit searches until "stop", as "go infinite" does.
 static ThinkLimits limitsOf(const GoCommand& go) {
-    ThinkLimits limits = {LAST_DEPTH, 0, 0, false, false, false, false, wallClock, &stopFlag,
-                          {sendInfo, writeSearchSummary, searchPoll}};
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.clock = wallClock;
+    limits.stop = &stopFlag;
+    limits.hooks = {sendInfo, writeSearchSummary, searchPoll};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);

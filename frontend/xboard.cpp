@@ -345,8 +345,11 @@ static bool stopperWaits(Thinking kind) {
 }
 
 static ThinkLimits thinkLimits() {
-    ThinkLimits limits = {LAST_DEPTH, 0, 0, false, false, false, false, wallClock, &stopFlag,
-                          {thinkingLine, writeSearchSummary, pollInput}};
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.clock = wallClock;
+    limits.stop = &stopFlag;
+    limits.hooks = {thinkingLine, writeSearchSummary, pollInput};
     return limits;
 }
 

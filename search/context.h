@@ -15,6 +15,9 @@
 constexpr int MAX_PLY = 128;
 // The longest expected line a think reports.
 constexpr int MAX_LINE = 64;
+// The most root moves a think reports with their lines, and the most threads it searches on.
+constexpr int MAX_MULTI_PV = 64;
+constexpr int MAX_THREADS = 64;
 
 // What bounds one think besides its own rules (the mate stop, the last depth).
 struct ThinkLimits {
@@ -28,6 +31,9 @@ struct ThinkLimits {
     int64_t (*clock)();      // microseconds
     std::atomic<bool>* stop; // raised from any thread: unwind now; null: nobody stops it
     ThinkHooks hooks;
+    int multiPv;             // root moves reported with their lines each iteration; 0 or 1: one
+    bool pondering;          // on the opponent's time: no clock and no answer until ponderHit
+    int firstDepth;          // 0: FIRST_DEPTH
 };
 
 // What a think found.
@@ -45,6 +51,15 @@ struct ThinkResult {
 struct LineTable {
     Move moves[MAX_PLY][MAX_PLY];
     int length[MAX_PLY];
+};
+
+// A root move with its score and expected line, one of several reported.
+struct RootLine {
+    Move move;
+    int score;
+    int slot;  // the move's best-move slot, its next iteration's hint
+    int length;
+    Move line[MAX_LINE];
 };
 
 // The game's recent positions and the count towards the fifty-move rule at
@@ -68,6 +83,8 @@ struct SearchContext {
     int64_t nodeCount;
     int64_t nextTimeCheck;
     int64_t searchStart;  // microseconds on the limits' clock
+    int64_t budgetStart;  // when the budget began: the search's start, or the ponder hit
+    bool pondering;
     int timeBudget;       // microseconds
     bool budgetCuts;      // a search past timeBudget unwinds
     int64_t nodeStop;     // the count the search never passes
@@ -77,7 +94,16 @@ struct SearchContext {
     Move rootLine[MAX_PLY];  // of the last root move that raised alpha
     int rootLineLength;
     DrawWatch draws;
+    // Several root moves: those already reported this iteration are left out.
+    RootLine rootLines[MAX_MULTI_PV];
+    int excludedCount;
+    // Threads: a helper publishes its count here; the main thread sums them.
+    std::atomic<int64_t>* publishedNodes;
+    int helpers;
 };
+
+// The nodes of the think, its helper threads' included.
+int64_t nodesSearched(const SearchContext& context);
 
 // A context as a freshly started engine has it: nothing kept, nothing counted.
 void clearSearchContext(SearchContext& context);

@@ -16,6 +16,7 @@ struct ThinkReport {
     bool newBest;
     const Move* line;  // `move` first; every move legal in turn
     int lineLength;    // at least 1
+    int multiPv;       // the line's rank among several root moves, from 1; 0: one line
 };
 
 struct ThinkHooks {

@@ -33,9 +33,10 @@ int64_t wallClock() {
 static bool timeIsUp(SearchContext& c) {
     if (c.nodeCount <= c.nextTimeCheck) return false;
     c.nextTimeCheck = c.nodeCount + TIME_CHECK_INTERVAL;
+    if (c.publishedNodes) c.publishedNodes->store(c.nodeCount, std::memory_order_relaxed);
     if (c.limits.hooks.poll) c.limits.hooks.poll();
     if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
-    return c.budgetCuts && c.limits.clock() - c.searchStart > c.timeBudget;
+    return c.budgetCuts && c.limits.clock() - c.budgetStart > c.timeBudget;
 }
 
 // Counts one more move made (or dropped unmade); false when the node limit
@@ -105,8 +106,15 @@ static Move selectMove(const MoveList& list, SelectionKeys& keys) {
 void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
     Move line[MAX_LINE];
     int length = expectedLine(c, line, MAX_LINE);
-    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart, c.nodeCount,
-                                 move, newBest, line, length});
+    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart,
+                                 nodesSearched(c), move, newBest, line, length, 0});
+}
+
+// Whether a root move is one of those already reported at this depth.
+static bool isExcluded(const SearchContext& c, Move m) {
+    for (int i = 0; i < c.excludedCount; i++)
+        if ((c.rootLines[i].move & 0xFFFF) == (m & 0xFFFF)) return true;
+    return false;
 }
 
 // The line after a move that raised alpha at `ply`: the move, then its
@@ -128,7 +136,8 @@ static void reportNewBest(SearchContext& c, int depth, int score, Move m) {
     const int length = c.lines.length[0];
     for (int i = 0; i < length; i++) c.rootLine[i] = c.lines.moves[0][i];
     c.rootLineLength = length;
-    if (c.limits.hooks.thinkingLine) reportRootMove(c, depth, score, m, true);
+    if (c.limits.hooks.thinkingLine && c.limits.multiPv <= 1)
+        reportRootMove(c, depth, score, m, true);
 }
 
 static int pieceMaterialOf(const Position& position, int side) {
@@ -265,7 +274,10 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
         if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
                           : moveLeavesKingAttacked(position, child, m, false))
             continue;
-        if (ply == 0) c.rootMovesSearched++;
+        if (ply == 0) {
+            if (c.excludedCount > 0 && isExcluded(c, m)) continue;
+            c.rootMovesSearched++;
+        }
         int score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {

@@ -20,6 +20,17 @@ ThinkLimits clockLimits(int timeBudget);
 // when there is one.
 ThinkResult think(SearchContext& context, const Position& game, const ThinkLimits& limits);
 
+// The think, so far on the opponent's time, goes on as the engine's own:
+// its budget runs from now, and it answers once it ends.
+void ponderHit(SearchContext& context);
+
+// Search threads for the next thinks, 1 to MAX_THREADS: the main one and
+// helpers that share the table with it. One searches exactly as ever.
+void setSearchThreads(int threads);
+int searchThreads();
+// The helpers' contexts as a fresh engine has them.
+void clearHelperContexts();
+
 // How far a running think has come, for a GUI that asks.
 struct ThinkProgress {
     int64_t elapsedMicros;

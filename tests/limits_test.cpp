@@ -27,7 +27,12 @@ std::atomic<bool> stopFlag;
 // Nothing bounds the think but its deepest iteration: no budget, no node
 // limit, no opening move.
 ThinkLimits bareLimits(int lastDepth, int64_t (*clock)() = wallClock) {
-    return {lastDepth, 0, 0, false, false, false, false, clock, &stopFlag, CatchLines::hooks()};
+    ThinkLimits limits = {};
+    limits.lastDepth = lastDepth;
+    limits.clock = clock;
+    limits.stop = &stopFlag;
+    limits.hooks = CatchLines::hooks();
+    return limits;
 }
 
 int64_t nodesSearched() { return searchState().nodeCount; }
