@@ -6,6 +6,7 @@
 #include "board/game.h"
 #include "board/keys.h"
 #include "frontend/commandloop.h"
+#include "search/think.h"
 #include "search/transtable.h"
 
 void startFreshEngine() {
@@ -15,6 +16,7 @@ void startFreshEngine() {
     memset(hashHistory, 0, sizeof hashHistory);
     memset(gameMoves, 0, sizeof gameMoves);
     clearSearchContext(engineSearch);
+    clearHelperContexts();
     engineSide = BLACK;
     resetVersionOneClock();
 }

@@ -1,5 +1,6 @@
 #include "frontend/uci.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <climits>
@@ -21,6 +22,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timeman.h"
+#include "search/transtable.h"
 
 // ---------------------------------------------------------------------------
 // Lines. The reader hands a line over in pieces of at most LINE_BUFFER - 1
@@ -127,13 +129,79 @@ static void sendLogged(const char* text) {
     logEntry("sent> ", entry);
 }
 
+// ---------------------------------------------------------------------------
+// Options. Each takes effect from the next go; a GUI sets them only between
+// searches.
+
+enum OptionKind { SPIN, CHECK, BUTTON, STRING };
+
+struct Option {
+    const char* name;
+    OptionKind kind;
+    int defaultValue, least, most;  // a spin's; a check's default 0 or 1
+    void (*set)(int value, const char* text);
+};
+
+static const int LARGEST_TABLE_MEGABYTES = 32768;
+static const int LONGEST_OVERHEAD_MILLIS = 5000;
+
+static int multiPv = 1;
+static int moveOverheadMillis = 10;
+
+static void refuse(const char* reason);
+static void chooseLogFile(const char* name);
+
+static void setHash(int megabytes, const char*) {
+    if (resizeTransTable(megabytes)) return;
+    char text[160];
+    snprintf(text, sizeof text, "no memory for a table of %d MB; the table keeps its %d MB",
+             megabytes, transTableMegabytes());
+    refuse(text);
+}
+
+static void setThreads(int threads, const char*) { setSearchThreads(threads); }
+static void setMultiPv(int lines, const char*) { multiPv = lines; }
+// The engine ponders whenever its GUI says "go ponder"; the option only tells
+// the GUI that it may.
+static void setPonder(int, const char*) {}
+static void setMoveOverhead(int millis, const char*) { moveOverheadMillis = millis; }
+static void clearHash(int, const char*) { clearTransTable(); }
+static void setLogFileOption(int, const char* name) { chooseLogFile(name); }
+
+static const Option OPTIONS[] = {
+    {"Hash", SPIN, TT_STANDARD_MEGABYTES, 1, LARGEST_TABLE_MEGABYTES, setHash},
+    {"Threads", SPIN, 1, 1, MAX_THREADS, setThreads},
+    {"MultiPV", SPIN, 1, 1, MAX_MULTI_PV, setMultiPv},
+    {"Ponder", CHECK, 0, 0, 1, setPonder},
+    {"Move Overhead", SPIN, 10, 0, LONGEST_OVERHEAD_MILLIS, setMoveOverhead},
+    {"Clear Hash", BUTTON, 0, 0, 0, clearHash},
+    {"LogFile", STRING, 0, 0, 0, setLogFileOption},
+};
+
+static void sendOption(const Option& option) {
+    char text[160];
+    switch (option.kind) {
+    case SPIN:
+        snprintf(text, sizeof text, "option name %s type spin default %d min %d max %d",
+                 option.name, option.defaultValue, option.least, option.most);
+        break;
+    case CHECK:
+        snprintf(text, sizeof text, "option name %s type check default %s", option.name,
+                 option.defaultValue ? "true" : "false");
+        break;
+    case BUTTON: snprintf(text, sizeof text, "option name %s type button", option.name); break;
+    case STRING:
+        snprintf(text, sizeof text, "option name %s type string default %s", option.name,
+                 DEFAULT_LOG_FILE);
+        break;
+    }
+    sendLine(text);
+}
+
 static void sendIdentity() {
     sendLine("id name " ENGINE_NAME " " ENGINE_VERSION);
     sendLine("id author the " ENGINE_NAME " developers");
-    char option[128];
-    snprintf(option, sizeof option, "option name LogFile type string default %s",
-             DEFAULT_LOG_FILE);
-    sendLine(option);
+    for (const Option& option : OPTIONS) sendOption(option);
     sendLine("uciok");
 }
 
@@ -152,9 +220,12 @@ static void sendInfo(const ThinkReport& report) {
     char scoreText[32], line[256 + MAX_LINE * MOVE_TEXT];
     formatScore(report.score, scoreText, sizeof scoreText);
     int64_t rate = report.elapsedMicros > 0 ? report.nodes * 1000000 / report.elapsedMicros : 0;
-    int length = snprintf(line, sizeof line,
-                          "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64,
-                          report.depth, scoreText, report.elapsedMicros / 1000, report.nodes, rate);
+    int length = snprintf(line, sizeof line, "info depth %d", report.depth);
+    if (report.multiPv > 0)
+        length += snprintf(line + length, sizeof line - length, " multipv %d", report.multiPv);
+    length += snprintf(line + length, sizeof line - length,
+                       " score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64, scoreText,
+                       report.elapsedMicros / 1000, report.nodes, rate);
     if (report.lineLength > 0) {
         length += snprintf(line + length, sizeof line - length, " pv");
         appendLine(line, sizeof line, length, game, report.line, report.lineLength);
@@ -174,11 +245,18 @@ static void sendRootInfo(const ThinkResult& found) {
               found.lineLength, 0});
 }
 
-static void sendBestMove(Move move) {
+// With the reply the engine expects, when it knows one, for a GUI that ponders.
+static void sendBestMove(const ThinkResult& found) {
     char text[MOVE_TEXT] = "0000";
-    if (move != 0) formatMoveIn(game, move, text);
-    char line[32];
-    snprintf(line, sizeof line, "bestmove %s", text);
+    if (found.move != 0) formatMoveIn(game, found.move, text);
+    char line[48];
+    int length = snprintf(line, sizeof line, "bestmove %s", text);
+    if (found.move != 0 && found.lineLength >= 2) {
+        Position after = game;
+        makeMove(after, found.line[0]);
+        formatMoveIn(after, found.line[1], text);
+        snprintf(line + length, sizeof line - length, " ponder %s", text);
+    }
     sendLogged(line);
 }
 
@@ -359,6 +437,7 @@ struct GoCommand {
     int64_t figure[GO_FIGURES];
     bool given[GO_FIGURES];
     bool infinite;
+    bool ponder;
 };
 
 // Word `i` as a whole decimal number, held within LARGEST_FIGURE.
@@ -373,11 +452,12 @@ static int figureOf(int i) {
 }
 
 // Words it does not know are skipped; "searchmoves" and its moves too (every
-// root move is searched), and "ponder" (no pondering: a plain go).
+// root move is searched).
 static GoCommand readGo() {
     GoCommand go = {};
     for (int i = 1; i < wordCount; i++) {
         if (wordIs(i, "infinite")) go.infinite = true;
+        if (wordIs(i, "ponder")) go.ponder = true;
         int f = figureOf(i);
         if (f >= 0 && readFigure(i + 1, go.figure[f])) {
             go.given[f] = true;
@@ -420,15 +500,18 @@ static ThinkLimits limitsOf(const GoCommand& go) {
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);
     if (go.given[NODES]) limits.nodeLimit = go.figure[NODES] > 0 ? go.figure[NODES] : 1;
     bool clockGiven = go.given[WTIME] || go.given[BTIME] || go.given[WINC] || go.given[BINC];
+    const int64_t overhead = moveOverheadMillis * 1000LL;
     if (go.given[MOVETIME]) {
-        limits.timeBudget = fixedTimeBudget(go.figure[MOVETIME] * 1000, 0);
+        limits.timeBudget = fixedTimeBudget(go.figure[MOVETIME] * 1000, overhead);
         limits.budgeted = limits.fixedTime = true;
     } else if (clockGiven) {
         int64_t clock, increment;
         clockOf(go, clock, increment);
-        limits.timeBudget = clockBudget(clock, increment);
+        limits.timeBudget = clockBudget(clock - overhead, increment);
         limits.budgeted = true;
     }
+    limits.multiPv = multiPv;
+    limits.pondering = go.ponder;
     bool limited = clockGiven || go.given[MOVETIME] || go.given[DEPTH] || go.given[NODES] ||
                    go.given[MATE];
     limits.infinite = go.infinite || !limited;
@@ -448,7 +531,7 @@ static bool startSearch(const char* command) {
     ThinkResult found = think(engineSearch, game, limits);
     if (quitting) return false;
     if (infoLinesSent == 0) sendRootInfo(found);
-    sendBestMove(found.move);
+    sendBestMove(found);
     return true;
 }
 
@@ -500,6 +583,7 @@ static void searchPoll() {
         logEntry("> ", line);
         dropPieces(index, pieces);
         if (named && !strcmp(word, "isready")) sendLine("readyok");
+        if (named && !strcmp(word, "ponderhit")) ponderHit(engineSearch);
         if (named && !strcmp(word, "quit")) quitting = true;
         if (rule == DuringSearch::ENDS) stopFlag = true;
     }
@@ -526,8 +610,30 @@ static void chooseLogFile(const char* name) {
     if (logBegun) emptyLog();
 }
 
+static const Option* optionNamed(const char* name) {
+    for (const Option& option : OPTIONS)
+        if (sameNameIgnoringCase(name, option.name)) return &option;
+    return nullptr;
+}
+
+// A spin's figure held within its range, a check's true or false; false when
+// the value is neither.
+static bool optionValue(const Option& option, const char* text, int& value) {
+    if (option.kind == CHECK) {
+        value = sameNameIgnoringCase(text, "true");
+        return value || sameNameIgnoringCase(text, "false");
+    }
+    if (option.kind != SPIN) return true;
+    Word word;
+    firstWord(text, word);
+    int64_t figure;
+    if (!readFigure(word, LARGEST_FIGURE, figure)) return false;
+    value = static_cast<int>(std::clamp<int64_t>(figure, option.least, option.most));
+    return true;
+}
+
 // setoption name NAME [value VALUE]; the name is all the words up to "value",
-// the value the rest of the line. Only LogFile is known.
+// the value the rest of the line. An unknown name is ignored.
 static void setOption(const char* command) {
     splitLine(command);
     if (!wordIs(1, "name")) return;
@@ -537,17 +643,18 @@ static void setOption(const char* command) {
         if (length < static_cast<int>(sizeof name))  // a longer name is no option's
             length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
                                lineWords[i].length, lineWords[i].text);
-    if (length >= static_cast<int>(sizeof name) || !sameNameIgnoringCase(name, "LogFile")) return;
+    const Option* option = length < static_cast<int>(sizeof name) ? optionNamed(name) : nullptr;
+    if (!option) return;
     static char value[LONGEST_LINE];
     value[0] = '\0';
     if (i < wordCount) {
-        const char* start = lineWords[i].text + lineWords[i].length;
-        while (isBlank(*start)) start++;
+        const char* start = skipBlanks(lineWords[i].text + lineWords[i].length);
         int end = static_cast<int>(strlen(start));
         while (end > 0 && isBlank(start[end - 1])) end--;
         snprintf(value, sizeof value, "%.*s", end, start);
     }
-    chooseLogFile(value);
+    int figure = 0;
+    if (optionValue(*option, value, figure)) option->set(figure, value);
 }
 
 static void newUciGame() {

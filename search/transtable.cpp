@@ -1,13 +1,24 @@
 #include "search/transtable.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 static TransSlot standardSlots[TT_ENTRIES];
 TransTable transTable = {standardSlots, TT_ENTRIES, true};
 static int tableMegabytes = TT_STANDARD_MEGABYTES;
 
 static const uint64_t MEGABYTE = 1 << 20;
+
+// A table is cleared whole, every page of it touched: one that the machine's
+// memory cannot hold would bring the system down rather than fail, so it is
+// refused beyond three quarters of that memory.
+static bool memoryHolds(uint64_t bytes) {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return true;
+    return bytes <= static_cast<uint64_t>(pages) / 4 * 3 * static_cast<uint64_t>(pageSize);
+}
 
 void clearTransTable() {
     memset(static_cast<void*>(transTable.slots), 0, transTable.entries * sizeof(TransSlot));
@@ -18,11 +29,12 @@ bool resizeTransTable(int megabytes) {
     TransTable table = {standardSlots, TT_ENTRIES, true};
     if (megabytes != TT_STANDARD_MEGABYTES) {
         uint64_t entries = static_cast<uint64_t>(megabytes) * MEGABYTE / sizeof(TransSlot);
-        if (entries < 1 || entries > 0xFFFFFFFFu) return false;
-        table = {new (std::nothrow) TransSlot[entries], entries, false};
+        if (entries < 1 || entries > 0xFFFFFFFFu || !memoryHolds(entries * sizeof(TransSlot)))
+            return false;
+        table = {static_cast<TransSlot*>(calloc(entries, sizeof(TransSlot))), entries, false};
         if (!table.slots) return false;
     }
-    if (!transTable.standard) delete[] transTable.slots;
+    if (!transTable.standard) free(transTable.slots);
     transTable = table;
     tableMegabytes = megabytes;
     clearTransTable();
