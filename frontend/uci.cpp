@@ -290,6 +290,7 @@ static void startGame() {
 struct PositionCommand {
     char base[LONGEST_FEN + 8];
     Position start;
+    int halfmoveClock;  // the FEN's count towards the fifty-move rule
     bool standard;
     int firstMove;  // word index
     int moveCount;
@@ -307,6 +308,7 @@ static const char* readBase(int& i, PositionCommand& command) {
         i++;
         snprintf(command.base, sizeof command.base, "startpos");
         parseFen(command.start, counters, START_FEN);
+        command.halfmoveClock = 0;
         return nullptr;
     }
     if (!wordIs(i, "fen")) return "position needs startpos or fen";
@@ -323,6 +325,7 @@ static const char* readBase(int& i, PositionCommand& command) {
         snprintf(reasonText, sizeof reasonText, "bad FEN (%s)", reason);
         return reasonText;
     }
+    command.halfmoveClock = counters.halfmoveClock;
     return nullptr;
 }
 
@@ -393,7 +396,7 @@ static void playCommandMoves(const PositionCommand& command) {
         if (command.standard)
             newGame(game);
         else
-            newGameFrom(game, command.start);
+            newGameFrom(game, command.start, command.halfmoveClock);
         snprintf(gameBaseText, sizeof gameBaseText, "%s", command.base);
     }
     for (int k = command.known > 0 ? command.known : 0; k < command.moveCount; k++) {

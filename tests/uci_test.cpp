@@ -335,8 +335,9 @@ const GoCase GO_CASES[] = {
     // 600/30 + 200 = 220 ms, within half of what is left after the reserve.
     {"IncrementIsAdded", "", "", "go wtime 600 btime 600 winc 200 binc 200", 110,
      220 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
-    // 150/30 + 1000 ms would be more than the clock holds: half of 150 - 50.
-    {"ShortClockCapsTheIncrement", "", "", "go wtime 150 btime 150 winc 1000 binc 1000", 25,
+    // 150/30 + 1000 ms would be more than the clock holds: half of what is left
+    // after the overhead and the reserve, (150 - 10 - 50) / 2.
+    {"ShortClockCapsTheIncrement", "", "", "go wtime 150 btime 150 winc 1000 binc 1000", 20,
      50 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
     // A tester's check with a tenth of a second on the clock.
     {"TenthOfASecondOnTheClock", "", "", "go wtime 100", 0, 5 + BUDGET_SLACK_MS, -1, nullptr,
@@ -853,6 +854,21 @@ TEST(UciGame, TwoEnginesOnAFastClockNeverOverstepIt) {
         std::string rest;
         EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     }
+}
+
+// A FEN's count towards the fifty-move rule ends every line where it runs
+// out: with 99 plies counted and nothing but quiet moves to make, the first
+// move draws.
+TEST(UciLines, EndAtTheFiftyMoveRuleOfTheFen) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    const char* const fen = "4k3/8/8/8/8/8/8/R3K3 w - - 99 80";
+    ASSERT_TRUE(sendAndSync(engine, positionCommand(fen, "") + "\n"));
+    GoOutput output = runGo(engine, "go depth 6");
+    EXPECT_EQ(goFaults(output, boardOf(fen, "")), "");
+    for (const InfoLine& info : output.infos) EXPECT_EQ(info.pv.size(), 1u) << info.depth;
+    EXPECT_EQ(output.ponder, "");
 }
 
 // ---------------------------------------------------------------------------
