@@ -9,6 +9,7 @@
 #include "board/game.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/random.h"
 #include "search/report.h"
 #include "search/search.h"
 
@@ -41,8 +42,8 @@ void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros) {
 }
 
 static int openingMove() {
-    srand(static_cast<unsigned>(cpuClock()));
-    return rand() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
+    seedRandom(static_cast<uint32_t>(cpuClock()));
+    return drawRandom() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
 }
 
 static void reportIteration(int depth, int score, Move move) {
