@@ -43,6 +43,15 @@ static void cutLines(std::string& pending, const char* bytes, ssize_t count) {
     }
 }
 
+// The last, unfinished line, then the end of input.
+static void endLines(std::string& pending) {
+    if (!pending.empty()) push(pending);
+    pending.clear();
+    std::lock_guard<std::mutex> hold(queueLock);
+    queue.ended = true;
+    queue.arrived.notify_one();
+}
+
 // Reads the descriptor itself, not through stdio, so that no stdio lock is
 // held while it waits and the process can exit around it.
 static void readLines(int descriptor) {
@@ -54,14 +63,15 @@ static void readLines(int descriptor) {
         if (got <= 0) break;
         cutLines(pending, bytes, got);
     }
-    if (!pending.empty()) push(pending);
-    std::lock_guard<std::mutex> hold(queueLock);
-    queue.ended = true;
-    queue.arrived.notify_one();
+    endLines(pending);
 }
 
 void startInput(FILE* input) {
     source = input;
+    if (!input) {  // lines come through pushInput, perhaps some already
+        threaded = true;
+        return;
+    }
     waiting.clear();
     queue.ended = false;
     int descriptor = fileno(input);
@@ -114,3 +124,10 @@ bool inputEnded() {
     if (waiting.empty() && !threaded && !readNow()) return true;
     return waiting.empty() && queue.ended;
 }
+
+// Bytes pushed from outside, cut into lines as the reader thread cuts them.
+static std::string pushedPending;
+
+void pushInput(const char* bytes, int count) { cutLines(pushedPending, bytes, count); }
+
+void endPushedInput() { endLines(pushedPending); }
