@@ -1,6 +1,6 @@
 #include "board/keys.h"
 
-#include <cstdlib>
+#include "board/random.h"
 
 #include "board/notation.h"
 
@@ -9,14 +9,14 @@ uint64_t sideKey;
 uint64_t hashHistory[HISTORY_ENTRIES];
 
 // One key from six draws. Each draw is its own statement: the order of
-// several rand() calls within one expression is unspecified.
+// several draws within one expression is unspecified.
 static uint64_t drawKey() {
-    uint32_t r1 = static_cast<uint32_t>(rand());
-    uint32_t r2 = static_cast<uint32_t>(rand());
-    uint32_t r3 = static_cast<uint32_t>(rand());
-    uint32_t r4 = static_cast<uint32_t>(rand());
-    uint32_t r5 = static_cast<uint32_t>(rand());
-    uint32_t r6 = static_cast<uint32_t>(rand());
+    uint32_t r1 = static_cast<uint32_t>(drawRandom());
+    uint32_t r2 = static_cast<uint32_t>(drawRandom());
+    uint32_t r3 = static_cast<uint32_t>(drawRandom());
+    uint32_t r4 = static_cast<uint32_t>(drawRandom());
+    uint32_t r5 = static_cast<uint32_t>(drawRandom());
+    uint32_t r6 = static_cast<uint32_t>(drawRandom());
     uint32_t hi = r1 + r2 * 65536u + r3 * 256u;
     int32_t lo = static_cast<int32_t>(r4 + r5 * 65536u + r6 * 256u);
     return (static_cast<uint64_t>(hi) << 32) + static_cast<uint64_t>(static_cast<int64_t>(lo));

@@ -1,16 +1,16 @@
 #include "frontend/freshengine.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/game.h"
 #include "board/keys.h"
+#include "board/random.h"
 #include "frontend/commandloop.h"
 #include "search/think.h"
 #include "search/transtable.h"
 
 void startFreshEngine() {
-    srand(1);  // the generator's state before anything has drawn from it
+    seedRandom(1);  // the generator's state before anything has drawn from it
     initKeys();
     clearTransTable();
     memset(hashHistory, 0, sizeof hashHistory);

@@ -49,6 +49,16 @@ static void cutLines(std::string& pending, const char* bytes, ssize_t count) {
     }
 }
 
+// The last, unfinished line, which ends there, then the end of input.
+static void endLines(std::string& pending) {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (!pending.empty()) waiting.push_back({pending, true});
+    if (!waiting.empty()) waiting.back().endsLine = true;
+    pending.clear();
+    queue.ended = true;
+    queue.arrived.notify_one();
+}
+
 // Reads the descriptor itself, not through stdio, so that no stdio lock is
 // held while it waits and the process can exit around it.
 static void readLines(int descriptor) {
@@ -60,15 +70,15 @@ static void readLines(int descriptor) {
         if (got <= 0) break;
         cutLines(pending, bytes, got);
     }
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (!pending.empty()) waiting.push_back({pending, true});  // the input's last line
-    if (!waiting.empty()) waiting.back().endsLine = true;
-    queue.ended = true;
-    queue.arrived.notify_one();
+    endLines(pending);
 }
 
 void startInput(FILE* input) {
     source = input;
+    if (!input) {  // lines come through pushInput, perhaps some already
+        threaded = true;
+        return;
+    }
     waiting.clear();
     queue.ended = false;
     int descriptor = fileno(input);
@@ -152,3 +162,10 @@ bool inputClosed() {
     std::lock_guard<std::mutex> hold(queueLock);
     return queue.ended;
 }
+
+// Bytes pushed from outside, cut into lines as the reader thread cuts them.
+static std::string pushedPending;
+
+void pushInput(const char* bytes, int count) { cutLines(pushedPending, bytes, count); }
+
+void endPushedInput() { endLines(pushedPending); }

@@ -8,7 +8,13 @@
 
 constexpr int LINE_BUFFER = 1000;
 
+// A null `input`: the lines are pushed from outside the process's standard
+// input (a page's messages, a launcher's own reading) by pushInput, from any
+// one thread, before or after the start.
 void startInput(FILE* input);
+void pushInput(const char* bytes, int count);
+// The end of the pushed input.
+void endPushedInput();
 // The next piece into `line` (LINE_BUFFER bytes), waiting for it; false at the
 // end of input.
 bool takeLine(char* line);

@@ -17,6 +17,7 @@
 #include "frontend/commandloop.h"
 #include "frontend/freshengine.h"
 #include "frontend/log.h"
+#include "board/random.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
@@ -160,7 +161,7 @@ extern "C" void __wrap__Z8initKeysv() {
     }
     memcpy(firstKeys, zobristKeys, sizeof zobristKeys);
     keysDrawn = true;
-    srand(1);
+    seedRandom(1);
 }
 
 // A fresh engine has an empty table, but clearing all of its megabytes would

@@ -20,7 +20,14 @@ static const int NULL_MOVE_MATERIAL = 400;
 static const int IID_REDUCTION = 2;
 
 int64_t cpuClock() {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly's clock() counts whole milliseconds in 32 bits and wraps
+    // after 36 minutes; the engine's one thinking thread there has the wall
+    // clock for its processor time.
+    return wallClock();
+#else
     return static_cast<int64_t>(std::clock()) * 1000000 / CLOCKS_PER_SEC;
+#endif
 }
 
 int64_t wallClock() {

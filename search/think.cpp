@@ -11,6 +11,7 @@
 #include "board/legalmove.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/random.h"
 #include "search/pv.h"
 #include "search/search.h"
 
@@ -34,8 +35,8 @@ ThinkLimits clockLimits(int timeBudget) {
 }
 
 static int openingMove() {
-    srand(static_cast<unsigned>(cpuClock()));
-    return rand() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
+    seedRandom(static_cast<uint32_t>(cpuClock()));
+    return drawRandom() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
 }
 
 static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.searchStart; }
