@@ -17,11 +17,14 @@
 #include "search/search.h"
 #include "search/think.h"
 
-// Sent at once: done=1 ends the GUI's wait for more.
+// Sent at once: done=1 ends the GUI's wait for more. eboard reads no
+// feature of the first line an engine sends, and of the rest only myname,
+// setboard, usermove and done: those four come after a first line that it
+// may lose.
 static const char FEATURES[] =
-    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" ping=1 setboard=1 playother=1"
-    " usermove=0 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 variants=\"normal\""
-    " name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
+    " variants=\"normal\" name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" setboard=1 usermove=0\n"
     "feature done=1\n";
 
 static const int64_t MICROS_PER_SECOND = 1000000;
@@ -303,6 +306,16 @@ static const Command COMMANDS[] = {
     {"computer", nothing, true, false},      {"name", nothing, true, false},
     {"rating", nothing, true, false},        {"random", nothing, true, false},
     {"ics", nothing, true, false},           {"quit", nothing, false, true},
+    // Nothing to do: with colors=0 the side comes from go and playother
+    // (eboard still sends white and black); no pondering yet (Scid sends
+    // "ponder off"); no book or hints; one table and one thread; no endgame
+    // tables; the pieces a user touches on the GUI's board.
+    {"white", nothing, true, false},         {"black", nothing, true, false},
+    {"ponder", nothing, true, false},        {"hint", nothing, true, false},
+    {"bk", nothing, true, false},            {"memory", nothing, true, false},
+    {"cores", nothing, true, false},         {"egtpath", nothing, true, false},
+    {"lift", nothing, true, false},          {"put", nothing, true, false},
+    {"hover", nothing, true, false},
 };
 
 // The line's first word into `word` (LINE_BUFFER bytes); returns the rest.
