@@ -119,8 +119,9 @@ native:
 	cmake --build $(NATIVE) -j $(JOBS)
 
 # The engine, its manual page and the engine file through which GUIs find it.
-# The build folder keeps a note of the folders that install had to create, so
-# that uninstall takes away exactly what install put there.
+# The build folder keeps a note of the folders that install had to create,
+# above PREFIX too, so that uninstall takes away exactly what install put
+# there; uninstall drops the note with them.
 install: engine
 	@dist/install $(BUILD) "$(DESTDIR)$(PREFIX)"
 
