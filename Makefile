@@ -9,8 +9,8 @@ CMAKE_ARGS ?=
 # Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build engine run test exe install uninstall clean sanitize tsan fuzz pgo native \
-  web serve web-test
+.PHONY: all configure build engine run test exe install uninstall deb clean sanitize tsan fuzz pgo \
+  native web serve web-test
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -152,13 +152,27 @@ web-test: web
 	@node --test web/tests/
 
 # The engine, its manual page and the engine file through which GUIs find it.
-# The build folder keeps a note of the folders that install had to create, so
-# that uninstall takes away exactly what install put there.
+# The build folder keeps a note of the folders that install had to create,
+# above PREFIX too, so that uninstall takes away exactly what install put
+# there; uninstall drops the note with them.
 install: engine
 	@dist/install $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 uninstall:
 	@dist/install --uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
+
+# The Debian package, built from debian/ by dpkg-buildpackage with its tests
+# (DEB_BUILD_OPTIONS=nocheck skips them), then moved from the folder above
+# the checkout, where dpkg-buildpackage leaves it, into $(DEB_OUT).
+DEB_OUT ?= $(BUILD)/deb
+deb:
+	@dpkg-buildpackage -us -uc -b
+	@version=$$(dpkg-parsechangelog -S Version); arch=$$(dpkg --print-architecture); \
+	mkdir -p $(DEB_OUT) && \
+	mv ../tenby_$${version}_$${arch}.deb ../tenby_$${version}_$${arch}.buildinfo \
+	  ../tenby_$${version}_$${arch}.changes $(DEB_OUT)/ && \
+	{ [ ! -f ../tenby-dbgsym_$${version}_$${arch}.deb ] || mv ../tenby-dbgsym_$${version}_$${arch}.deb $(DEB_OUT)/; } && \
+	echo "package: $(DEB_OUT)/tenby_$${version}_$${arch}.deb"
 
 clean:
 	rm -rf $(BUILD)

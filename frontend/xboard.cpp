@@ -17,11 +17,14 @@
 #include "search/think.h"
 #include "search/timeman.h"
 
-// Sent at once: done=1 ends the GUI's wait for more.
+// Sent at once: done=1 ends the GUI's wait for more. eboard reads no
+// feature of the first line an engine sends, and of the rest only myname,
+// setboard, usermove and done: those four come after a first line that it
+// may lose.
 static const char FEATURES[] =
-    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" ping=1 setboard=1 playother=1"
-    " usermove=0 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 variants=\"normal\""
-    " name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
+    " variants=\"normal\" name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" setboard=1 usermove=0\n"
     "feature done=1\n";
 
 static const int64_t MICROS_PER_SECOND = 1000000;
@@ -268,6 +271,15 @@ static const Command COMMANDS[] = {
     {"computer", nothing, AT_ONCE, WAITS},       {"name", nothing, AT_ONCE, WAITS},
     {"rating", nothing, AT_ONCE, WAITS},         {"random", nothing, AT_ONCE, WAITS},
     {"ics", nothing, AT_ONCE, WAITS},            {"quit", nothing, ENDS, ENDS},
+    // Nothing to do: with colors=0 the side comes from go and playother
+    // (eboard still sends white and black); no book or hints; no endgame
+    // tables; the pieces a user touches on the GUI's board.
+    {"white", nothing, AT_ONCE, WAITS},          {"black", nothing, AT_ONCE, WAITS},
+    {"ponder", nothing, AT_ONCE, WAITS},         {"hint", nothing, AT_ONCE, WAITS},
+    {"bk", nothing, AT_ONCE, WAITS},             {"memory", nothing, AT_ONCE, WAITS},
+    {"cores", nothing, AT_ONCE, WAITS},          {"egtpath", nothing, AT_ONCE, WAITS},
+    {"lift", nothing, AT_ONCE, WAITS},           {"put", nothing, AT_ONCE, WAITS},
+    {"hover", nothing, AT_ONCE, WAITS},
 };
 
 static const Command* commandNamed(const Word& word) {

@@ -20,10 +20,14 @@ namespace {
 
 const int ENGINE_EXIT_STATUS = 1;  // after "quit" and at end of input alike
 
-const char* const FEATURE_LINE =
-    "feature myname=\"tenby 1.0\" ping=1 setboard=1 playother=1 usermove=0 san=0 time=1 "
-    "draw=0 sigint=0 reuse=1 analyze=1 colors=0 variants=\"normal\" name=0 nps=0 debug=1 "
-    "memory=0 smp=0 exclude=0";
+// eboard reads no feature of the first line: the name and the features it
+// reads come after it.
+const char* const FEATURE_LINES[] = {
+    "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 "
+    "variants=\"normal\" name=0 nps=0 debug=1 memory=0 smp=0 exclude=0",
+    "feature myname=\"tenby 1.0\" setboard=1 usermove=0",
+    "feature done=1",
+};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -242,7 +246,7 @@ const std::string THINKING = R"((~\d+ -?\d+\n)*)";
 const std::string A_LINE = R"(~\d+ -?\d+\n)";
 const std::string MOVE = R"(move \S+\n)";
 const std::string DEPTH_TWO = R"(~2 -?\d+\n)";
-const Step HANDSHAKE = {"xboard\nprotover 2\n", "feature .*\nfeature done=1\n"};
+const Step HANDSHAKE = {"xboard\nprotover 2\n", "(feature .*\n)+feature done=1\n"};
 
 // The engine thinks on its own move for long, its first line is out.
 const Step LONG_THINK = {"new\nst 30\ne2e4\n", A_LINE};
@@ -300,15 +304,26 @@ const SessionCase SESSION_CASES[] = {
       {"st 0.2\ngo\n", THINKING + MOVE}}},
     {"UnknownCommands",
      {HANDSHAKE,
-      {"foo\nwhite\nedit\nhint\nping 1\n",
-       "Error \\(unknown command\\): foo\nError \\(unknown command\\): white\n"
-       "Error \\(unknown command\\): edit\nError \\(unknown command\\): hint\npong 1\n"}}},
+      {"foo\nedit\nping 1\n",
+       "Error \\(unknown command\\): foo\nError \\(unknown command\\): edit\npong 1\n"}}},
+    // Every command of the protocol that asks nothing of tenby, as GUIs send them.
     {"InformationGetsNoReply",
      {HANDSHAKE,
       {"accepted ping\nrejected san\ncomputer\nname Fairy-Max 5.0b\nrating 2000 1800\nrandom\n"
-       "ics -\nhard\neasy\npost\nnopost\ndraw\notim 100\ntime 100\nlevel 40 5 0\n?\n.\nexit\n"
-       "result 1/2-1/2 {agreed}\n\nping 1\n",
+       "ics -\nhard\neasy\nponder off\npost\nnopost\ndraw\notim 100\ntime 100\nlevel 40 5 0\n?\n"
+       ".\nexit\nresult 1/2-1/2 {agreed}\nwhite\nblack\nhint\nbk\nmemory 64\ncores 2\n"
+       "egtpath syzygy /usr/share/syzygy\nlift e2\nput e4\nhover e4\n\nping 1\n",
        "pong 1\n"}}},
+    // eboard's start of a game with the engine as White, colors=0 or not.
+    {"WhiteThenGoPlaysWhite",
+     {HANDSHAKE, {"nopost\nhard\nnew\nst 20\nwhite\ngo\n", "move (d2d4|e2e4)\n"},
+      {"st 0.2\nblack\ne7e5\nping 1\n", THINKING + MOVE + "pong 1\n"}}},
+    // Scid's opening lines before it analyses.
+    {"ScidPonderOffThenAnalysis",
+     {HANDSHAKE, {"ponder off\npost\nforce\nxboard\nprotover 2\nponder off\npost\n",
+                  "(feature .*\n)+feature done=1\n"},
+      {std::string("setboard ") + fens::PERFT_POSITION_2 + "\nanalyze\n", DEPTH_TWO},
+      {"exit\nping 1\n", THINKING + "pong 1\n"}}},
     {"UsermoveIsAMove",
      {HANDSHAKE, {"new\nforce\nusermove e2e4\nusermove e7e5\nusermove e7e5\nping 1\n",
                   "Illegal move: e7e5\npong 1\n"},
@@ -432,13 +447,12 @@ TEST(XboardHandshake, FeaturesAtOnceEndingWithDone) {
     ASSERT_TRUE(engine.started());
     auto start = std::chrono::steady_clock::now();
     engine.send("xboard\nprotover 2\n");
-    std::string features, done;
-    ASSERT_TRUE(engine.readLine(features, 1));
-    ASSERT_TRUE(engine.readLine(done, 1));
-    double taken = secondsSince(start);
-    EXPECT_EQ(features, FEATURE_LINE);
-    EXPECT_EQ(done, "feature done=1");
-    EXPECT_LT(taken, 0.1);
+    for (const char* expected : FEATURE_LINES) {
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line, 1));
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_LT(secondsSince(start), 0.1);
     std::string rest;
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     EXPECT_EQ(rest, "");
