@@ -46,6 +46,9 @@ void watchDraws(DrawWatch& watch, const Position& game) {
     watch.halfmoves = gameBaseHalfmoves();
     for (int i = 0; i < game.gamePly && i < MAX_GAME_MOVES; i++) {
         const Move move = gameMoves[i];
+        // A record that does not hold the game's moves (a position set up
+        // with its ply counted but no moves) is not replayed.
+        if ((position.board[moveFrom(move)] & position.sideToMove) == 0) break;
         Position before = position;
         makeMove(position, move);
         drawnAfter(watch, before, move, positionKey(position));
