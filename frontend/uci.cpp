@@ -523,12 +523,14 @@ static ThinkLimits limitsOf(const GoCommand& go) {
 
 static bool searchingInfinitely;
 static bool quitting;  // "quit" came during the search
+static int searchBudget;  // the go's, kept for a ponder hit
 
 // Returns false when "quit" came during the search: no move is sent then.
 static bool startSearch(const char* command) {
     splitLine(command);
     ThinkLimits limits = limitsOf(readGo());
     searchingInfinitely = limits.infinite;
+    searchBudget = limits.timeBudget;
     quitting = false;
     infoLinesSent = 0;
     ThinkResult found = think(engineSearch, game, limits);
@@ -586,7 +588,7 @@ static void searchPoll() {
         logEntry("> ", line);
         dropPieces(index, pieces);
         if (named && !strcmp(word, "isready")) sendLine("readyok");
-        if (named && !strcmp(word, "ponderhit")) ponderHit(engineSearch);
+        if (named && !strcmp(word, "ponderhit")) ponderHit(engineSearch, searchBudget);
         if (named && !strcmp(word, "quit")) quitting = true;
         if (rule == DuringSearch::ENDS) stopFlag = true;
     }

@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timeman.h"
+#include "search/transtable.h"
 
 // Sent at once: done=1 ends the GUI's wait for more. eboard reads no
 // feature of the first line an engine sends, and of the rest only myname,
@@ -23,7 +24,8 @@
 // may lose.
 static const char FEATURES[] =
     "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
-    " variants=\"normal\" name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    " variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0"
+    " option=\"MultiPV -spin 1 1 64\"\n"
     "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" setboard=1 usermove=0\n"
     "feature done=1\n";
 
@@ -35,14 +37,22 @@ static SessionClock control;
 static int depthLimit;  // "sd"; 0 when not set
 static bool posting;
 static bool analysing;
+static bool pondering;  // "hard": thinks on the opponent's time
+static int multiPv = 1;
 
-enum class Thinking { NONE, OWN_MOVE, ANALYSIS };
+// PONDER thinks on the reply it expects, until the opponent's move comes: the
+// same move makes it the engine's own think (OWN_MOVE), any other ends it.
+enum class Thinking { NONE, OWN_MOVE, ANALYSIS, PONDER };
 enum class ThinkEnd { ON_ITS_OWN, MOVE_NOW, ABANDONED };
 
 static Thinking thinking;
 static ThinkEnd thinkEnd;
 static std::atomic<bool> stopFlag;
 static int thinkRootMoves;
+static const Position* thinkRoot = &game;  // what the thinking lines' moves are played from
+static Move ponderReply;
+static bool ponderHitCame;
+static int64_t ponderHitAt;  // wall clock, when the expected reply came
 
 // ---------------------------------------------------------------------------
 // Output.
@@ -75,7 +85,7 @@ static void thinkingLine(const ThinkReport& report) {
     int used = snprintf(text, sizeof text, "%d %d %" PRId64 " %" PRId64, report.depth,
                         guiScore(report.score), report.elapsedMicros / MICROS_PER_CENTISECOND,
                         report.nodes);
-    appendLine(text, sizeof text, used, game, report.line, report.lineLength);
+    appendLine(text, sizeof text, used, *thinkRoot, report.line, report.lineLength);
     sendLine(text);
 }
 
@@ -217,6 +227,31 @@ static void analyze(const char*) {
 }
 
 static void exitAnalysis(const char*) { analysing = false; }
+static void ponderOn(const char*) { pondering = true; }
+static void ponderOff(const char*) { pondering = false; }
+
+// "memory N": the table in N megabytes; "cores N": search threads.
+static void setMemory(const char* args) {
+    int megabytes;
+    if (!readNumber(args, megabytes) || megabytes < 1) return badFigures("memory");
+    if (!resizeTransTable(megabytes)) sendLine("Error (not enough memory): memory");
+}
+
+static void setCores(const char* args) {
+    int cores;
+    if (!readNumber(args, cores) || cores < 1) return badFigures("cores");
+    setSearchThreads(cores);
+}
+
+// "option MultiPV=N", the one option it offers.
+static void setOption(const char* args) {
+    args = skipBlanks(args);
+    int lines;
+    const char* figure = args + strlen("MultiPV=");
+    if (strncmp(args, "MultiPV=", strlen("MultiPV=")) != 0 || !readNumber(figure, lines))
+        return sendLine("Error (unknown option): option");
+    multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+}
 
 // "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL": the iteration being
 // searched and the root moves it has still to search.
@@ -264,8 +299,8 @@ static const Command COMMANDS[] = {
     {"otim", opponentClock, AT_ONCE, WAITS},     {"?", nothing, AT_ONCE, MOVE_NOW},
     {"ping", ping, AT_ONCE, WAITS},              {"result", result, ENDS, ENDS},
     {"draw", nothing, AT_ONCE, WAITS},           {"post", postOn, AT_ONCE, WAITS},
-    {"nopost", postOff, AT_ONCE, WAITS},         {"hard", nothing, AT_ONCE, WAITS},
-    {"easy", nothing, AT_ONCE, WAITS},           {"analyze", analyze, ENDS, WAITS},
+    {"nopost", postOff, AT_ONCE, WAITS},         {"hard", ponderOn, AT_ONCE, WAITS},
+    {"easy", ponderOff, AT_ONCE, WAITS},         {"analyze", analyze, ENDS, WAITS},
     {".", status, AT_ONCE, WAITS},               {"exit", exitAnalysis, ENDS, ENDS},
     {"undo", undo, ENDS, WAITS},                 {"remove", removeTwo, ENDS, WAITS},
     {"computer", nothing, AT_ONCE, WAITS},       {"name", nothing, AT_ONCE, WAITS},
@@ -276,8 +311,9 @@ static const Command COMMANDS[] = {
     // tables; the pieces a user touches on the GUI's board.
     {"white", nothing, AT_ONCE, WAITS},          {"black", nothing, AT_ONCE, WAITS},
     {"ponder", nothing, AT_ONCE, WAITS},         {"hint", nothing, AT_ONCE, WAITS},
-    {"bk", nothing, AT_ONCE, WAITS},             {"memory", nothing, AT_ONCE, WAITS},
-    {"cores", nothing, AT_ONCE, WAITS},          {"egtpath", nothing, AT_ONCE, WAITS},
+    {"bk", nothing, AT_ONCE, WAITS},             {"memory", setMemory, AT_ONCE, WAITS},
+    {"cores", setCores, AT_ONCE, WAITS},         {"egtpath", nothing, AT_ONCE, WAITS},
+    {"option", setOption, AT_ONCE, WAITS},
     {"lift", nothing, AT_ONCE, WAITS},           {"put", nothing, AT_ONCE, WAITS},
     {"hover", nothing, AT_ONCE, WAITS},
 };
@@ -304,15 +340,41 @@ static void runLine(const char* line) {
 
 // What `line` does during a think of `kind`: a move changes what the
 // analysis looks at and waits for the engine's own move; any other word is
-// answered at once (an unknown one with its error).
+// answered at once (an unknown one with its error). On the opponent's time
+// the engine thinks as if analysing, and "easy" ends it; the opponent's move
+// is taken apart (ponderMove).
 static DuringThink duringThink(const char* line, Thinking kind) {
     Word word;
     firstWord(line, word);
     const Command* command = commandNamed(word);
-    if (command) return kind == Thinking::ANALYSIS ? command->inAnalysis : command->onOwnMove;
-    if (word.length >= 4 && startsWithMove(word.text))
-        return kind == Thinking::ANALYSIS ? ENDS : WAITS;
-    return kind == Thinking::ANALYSIS ? AT_ONCE : WAITS;
+    const bool ownMove = kind == Thinking::OWN_MOVE;
+    if (kind == Thinking::PONDER && command && command->run == ponderOff) return ENDS;
+    if (command) return ownMove ? command->onOwnMove : command->inAnalysis;
+    if (word.length >= 4 && startsWithMove(word.text)) return ownMove ? WAITS : ENDS;
+    return ownMove ? WAITS : AT_ONCE;
+}
+
+// The opponent's move in a line that came while the engine pondered: its
+// move word when the line is a move, else 0.
+static Move opponentMoveIn(const char* line) {
+    Word word;
+    const char* rest = firstWord(line, word);
+    if (wordIs(word, "usermove")) firstWord(rest, word);
+    if (word.length < 4 || !startsWithMove(word.text)) return 0;
+    return legalMoveFromText(game, word.text);
+}
+
+// The expected reply came: it is played as any move of the opponent's, and
+// the think goes on as the engine's own, on its clock from now.
+static void ponderHitBy(const char* line) {
+    appendLog("> ", line);
+    appendLog("GotMove> ", skipBlanks(line));
+    playIntoGame(game, ponderReply);
+    thinkRoot = &game;
+    thinking = Thinking::OWN_MOVE;
+    ponderHitCame = true;
+    ponderHitAt = wallClock();
+    ponderHit(engineSearch, sessionBudget(control));
 }
 
 // ---------------------------------------------------------------------------
@@ -331,6 +393,12 @@ static void pollInput() {
     if (stopFlag) return;
     char line[LINE_BUFFER];
     for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;) {
+        if (thinking == Thinking::PONDER && ponderReply != 0 &&
+            opponentMoveIn(line) == ponderReply) {
+            dropPieces(index, pieces);
+            ponderHitBy(line);
+            continue;
+        }
         DuringThink rule = duringThink(line, thinking);
         if (rule == WAITS) {
             index += pieces;
@@ -365,12 +433,14 @@ static ThinkLimits thinkLimits() {
     return limits;
 }
 
-static ThinkResult runThink(Thinking kind, const ThinkLimits& limits) {
-    thinkRootMoves = legalMoveCount(game);
+static ThinkResult runThink(Thinking kind, const Position& root, const ThinkLimits& limits) {
+    thinkRoot = &root;
+    thinkRootMoves = legalMoveCount(root);
     thinkEnd = ThinkEnd::ON_ITS_OWN;
     thinking = kind;
-    ThinkResult found = think(engineSearch, game, limits);
+    ThinkResult found = think(engineSearch, root, limits);
     thinking = Thinking::NONE;
+    thinkRoot = &game;
     return found;
 }
 
@@ -385,20 +455,53 @@ static int lastDepthWithin(int depth) {
                                                          : LAST_DEPTH;
 }
 
-static void playEngineMove() {
-    if (stopperWaits(Thinking::OWN_MOVE)) return;
+static ThinkLimits ownMoveLimits() {
     ThinkLimits limits = thinkLimits();
     limits.lastDepth = lastDepthWithin(depthLimit);
     limits.timeBudget = sessionBudget(control);
     limits.budgeted = true;
     limits.fixedTime = control.moveMicros > 0;
-    limits.randomOpening = true;
-    int64_t started = wallClock();
-    Move move = runThink(Thinking::OWN_MOVE, limits).move;
-    if (thinkEnd == ThinkEnd::ABANDONED || move == 0) return;
+    limits.multiPv = multiPv;
+    return limits;
+}
+
+static void sendOwnMove(Move move, int64_t startedAt) {
     sendMove(move);
     playIntoGame(game, move);
-    chargeSessionClock(control, wallClock() - started);
+    chargeSessionClock(control, wallClock() - startedAt);
+}
+
+// With pondering on, the engine thinks on the reply it expects after its
+// move for as long as the opponent does. When that reply comes, the think
+// goes on as its own and its move is sent; any other line that changes the
+// game ends it, and the command loop takes that line. Returns the move sent,
+// with its line, for the next ponder; a null move when none was.
+static ThinkResult ponderAfter(const ThinkResult& found) {
+    ThinkResult none = {};
+    if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= MAX_GAME_MOVES)
+        return none;
+    Position root = game;
+    ponderReply = found.line[1];
+    if (!playMove(root, ponderReply) || legalMoveCount(root) == 0) return none;
+    ThinkLimits limits = ownMoveLimits();
+    limits.pondering = true;
+    ponderHitCame = false;
+    ThinkResult reply = runThink(Thinking::PONDER, root, limits);
+    ponderReply = 0;
+    if (!ponderHitCame || thinkEnd == ThinkEnd::ABANDONED || reply.move == 0) return none;
+    sendOwnMove(reply.move, ponderHitAt);
+    return reply;
+}
+
+static void playEngineMove() {
+    if (stopperWaits(Thinking::OWN_MOVE)) return;
+    ThinkLimits limits = ownMoveLimits();
+    limits.randomOpening = true;
+    int64_t started = wallClock();
+    ThinkResult found = runThink(Thinking::OWN_MOVE, game, limits);
+    if (thinkEnd == ThinkEnd::ABANDONED || found.move == 0) return;
+    sendOwnMove(found.move, started);
+    while (found.move != 0) found = ponderAfter(found);
 }
 
 // An infinite think on the game as it stands, until a line changes it.
@@ -406,7 +509,8 @@ static void analyse() {
     if (stopperWaits(Thinking::ANALYSIS)) return;
     ThinkLimits limits = thinkLimits();
     limits.infinite = true;
-    runThink(Thinking::ANALYSIS, limits);
+    limits.multiPv = multiPv;
+    runThink(Thinking::ANALYSIS, game, limits);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,6 +543,7 @@ static void begin(bool takingOver) {
     }
     control = SessionClock{};
     depthLimit = 0;
+    pondering = false;
     posting = true;
     analysing = false;
     thinking = Thinking::NONE;

@@ -105,8 +105,9 @@ static void stopHelpers(const SearchContext& c) {
 // ---------------------------------------------------------------------------
 // Deepening.
 
-void ponderHit(SearchContext& c) {
+void ponderHit(SearchContext& c, int timeBudget) {
     c.pondering = false;
+    c.timeBudget = timeBudget;
     c.budgetStart = c.limits.clock();
     c.budgetCuts = c.limits.budgeted && !c.limits.infinite;
 }

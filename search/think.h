@@ -21,8 +21,8 @@ ThinkLimits clockLimits(int timeBudget);
 ThinkResult think(SearchContext& context, const Position& game, const ThinkLimits& limits);
 
 // The think, so far on the opponent's time, goes on as the engine's own:
-// its budget runs from now, and it answers once it ends.
-void ponderHit(SearchContext& context);
+// its budget (microseconds) runs from now, and it answers once it ends.
+void ponderHit(SearchContext& context, int timeBudget);
 
 // Search threads for the next thinks, 1 to MAX_THREADS: the main one and
 // helpers that share the table with it. One searches exactly as ever.
