@@ -27,7 +27,7 @@ test('uci, isready during go infinite, stop, bestmove, quit', async () => {
   engine.send('stop');
   const best = await engine.waitFor(/^bestmove /, 1000);
   const stopMillis = best.at - sent;
-  assert.match(best.line, /^bestmove [a-h][1-8][a-h][1-8][nbrq]?$/);
+  assert.match(best.line, /^bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?$/);
   engine.send('quit');
   assert.strictEqual(await engine.exited, 1, 'the engine exits with status 1');
   console.log(`# node launcher: readyok ${readyMillis.toFixed(1)} ms and bestmove ` +
