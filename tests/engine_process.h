@@ -108,14 +108,7 @@ public:
         rest = pending_;
         pending_.clear();
         if (!outputEnded_ || pid_ <= 0) return -1000;
-        while (!exited_) {
-            pid_t done = waitpid(pid_, &status_, WNOHANG);
-            if (done == pid_) exited_ = true;
-            else if (deadline.passed()) return -1000;
-            else usleep(1000);
-        }
-        if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-        return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;
+        return exitWithin(deadline.millisecondsLeft() / 1000.0);
     }
 
     // Stops reading the engine's output, as a GUI that has gone does: the

@@ -974,6 +974,8 @@ TEST(UciPonder, HitStartsTheClockAndStopAnswers) {
         Clock::time_point hit = Clock::now();
         engine.send(std::string(end) + "\n");
         GoOutput output = readGo(engine, hit, 5);
+        for (const std::string& seen : meanwhile)
+            if (auto info = infoLine(seen)) output.infos.push_back(*info);
         EXPECT_EQ(goFaults(output, boardOf("", "e2e4 e7e5")), "");
         // A thirtieth of 3 s, less the overhead, from the hit; a stop at once.
         EXPECT_LE(output.milliseconds, (std::string(end) == "stop" ? STOP_MS : 100 + BUDGET_SLACK_MS));
