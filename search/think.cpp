@@ -50,6 +50,7 @@ static SearchContext helperContexts[MAX_THREADS - 1];
 static std::atomic<int64_t> helperNodes[MAX_THREADS - 1];
 static std::atomic<bool> helpersStop;
 static std::thread helperThreads[MAX_THREADS - 1];
+static int helpersUsed;  // the contexts that thinks have touched since the last clear
 
 void setSearchThreads(int threads) {
     threadCount = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
@@ -58,7 +59,8 @@ void setSearchThreads(int threads) {
 int searchThreads() { return threadCount; }
 
 void clearHelperContexts() {
-    for (SearchContext& helper : helperContexts) clearSearchContext(helper);
+    for (int i = 0; i < helpersUsed; i++) clearSearchContext(helperContexts[i]);
+    helpersUsed = 0;
 }
 
 int64_t nodesSearched(const SearchContext& c) {
@@ -90,6 +92,7 @@ static void runHelper(int index, Position game, ThinkLimits limits) {
 
 static void startHelpers(SearchContext& c, const Position& game) {
     c.helpers = threadCount - 1;
+    helpersUsed = std::max(helpersUsed, c.helpers);
     helpersStop = false;
     for (int i = 0; i < c.helpers; i++) {
         helperNodes[i] = 0;
