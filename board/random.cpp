@@ -16,8 +16,8 @@ static constexpr int nextDraw(RandomState& state) {
     uint32_t sum = static_cast<uint32_t>(state.word[state.front]) +
                    static_cast<uint32_t>(state.word[state.rear]);
     state.word[state.front] = static_cast<int32_t>(sum);
-    state.front = (state.front + 1) % DEGREE;
-    state.rear = (state.rear + 1) % DEGREE;
+    if (++state.front == DEGREE) state.front = 0;
+    if (++state.rear == DEGREE) state.rear = 0;
     return static_cast<int>(sum >> 1);
 }
 
