@@ -241,3 +241,21 @@ TEST_F(Limits, DeepeningStopsOnceHalfTheBudgetIsSpent) {
 }
 
 }  // namespace
+
+namespace {
+
+// With helper threads the think's count is every thread's, and its move is
+// still legal; back at one thread the think is node for node the old one.
+TEST_F(Limits, HelperThreadsAddTheirNodes) {
+    const ReferenceThink& c = referenceThink("kings_indian");
+    Position game = freshGame(c.moves);
+    setSearchThreads(3);
+    ThinkResult shared = think(searchState(), game, bareLimits(6));
+    setSearchThreads(1);
+    EXPECT_GT(shared.nodes, nodesSearched());
+    EXPECT_TRUE(refereeAllows(c.moves, shared.move)) << moveText(shared.move);
+    Position same = freshGame(c.moves);
+    EXPECT_EQ(caughtThink(same, bareLimits(c.depth)).lines, c.lines);
+}
+
+}  // namespace
