@@ -45,27 +45,76 @@ static constexpr LineSteps buildLineSteps() {
 
 static constexpr LineSteps lineSteps = buildLineSteps();
 
-// Whether the line from `square` through the emptied square `opened` now
-// reaches a slider of `attacker` that strikes along it.
-static bool lineOpens(const Position& after, int square, int opened, int attacker) {
-    const int step = lineSteps.step[120 + opened - square];
-    if (step == 0) return false;
+struct KnightReach {
+    bool reaches[240];
+};
+
+static constexpr KnightReach buildKnightReach() {
+    KnightReach knight{};
+    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
+    for (int step : steps) knight.reaches[120 + step] = true;
+    return knight;
+}
+
+static constexpr KnightReach knightReach = buildKnightReach();
+
+// A move's effect on the kings is read off the board as it stands before the
+// move, with the from-square taken as empty and the to-square as taken.
+
+static bool slidesAlong(int piece, int side, int step) {
+    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
+}
+
+// The first square along `step` from `square` that holds a piece once the
+// move from `from` to `to` is made.
+static int firstPieceAfterMove(const uint8_t* board, int square, int step, int from, int to) {
     int s = square + step;
-    while (after.board[s] == EMPTY) s += step;
-    const int piece = after.board[s];
-    return piece == attacker + QUEEN || piece == attacker + (isStraight(step) ? ROOK : BISHOP);
+    while (s != to && (board[s] == EMPTY || s == from)) s += step;
+    return s;
+}
+
+// Whether a slider of `side` strikes `king` along the line through `opened`
+// once the move from `opened` to `to` is made.
+static bool lineOpens(const uint8_t* board, int king, int opened, int to, int side) {
+    const int step = lineSteps.step[120 + opened - king];
+    if (step == 0) return false;
+    const int s = firstPieceAfterMove(board, king, step, opened, to);
+    return s != to && slidesAlong(board[s], side, step);
+}
+
+// Whether a piece of `kind` and `side` arriving on `to` from `from` strikes
+// `king` directly.
+static bool arrivalStrikes(const uint8_t* board, int kind, int side, int from, int to, int king) {
+    const int difference = king - to;
+    const int step = lineSteps.step[120 + difference];
+    switch (kind) {
+    case PAWN: return side == WHITE ? difference == -9 || difference == -11
+                                    : difference == 9 || difference == 11;
+    case KNIGHT: return knightReach.reaches[120 + difference];
+    case KING: return step != 0 && step == difference;
+    case BISHOP: if (isStraight(step)) return false; break;
+    case ROOK: if (!isStraight(step)) return false; break;
+    }
+    if (step == 0) return false;
+    return firstPieceAfterMove(board, to, step, from, king) == king;
 }
 
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
                             bool moverWasInCheck) {
     const int mover = before.sideToMove;
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    const int from = moveFrom(move);
+    const int from = moveFrom(move), to = moveTo(move);
     const int piece = before.board[from];
-    const bool enPassant = (piece & 7) == PAWN && moveTo(move) == before.epSquare;
+    const bool enPassant = (piece & 7) == PAWN && to == before.epSquare;
     if (moverWasInCheck || from == king || before.board[king] != mover + KING || enPassant)
         return kingInCheck(after, mover);
-    return lineOpens(after, king, from, mover ^ COLOUR_SWAP);
+    return lineOpens(before.board, king, from, to, mover ^ COLOUR_SWAP);
+}
+
+bool plainMoveExposesKing(const Position& before, Move move) {
+    const int mover = before.sideToMove;
+    const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
+    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 static void addCheck(CheckInfo& checks, int square, int step) {
@@ -128,39 +177,7 @@ bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after
     const int mover = before.sideToMove;
     if (checks.count != 1 || isKingMoveOrEnPassant(before, move)) return kingInCheck(after, mover);
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    return lineOpens(after, king, moveFrom(move), mover ^ COLOUR_SWAP);
-}
-
-struct KnightReach {
-    bool reaches[240];
-};
-
-static constexpr KnightReach buildKnightReach() {
-    KnightReach knight{};
-    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
-    for (int step : steps) knight.reaches[120 + step] = true;
-    return knight;
-}
-
-static constexpr KnightReach knightReach = buildKnightReach();
-
-// Whether the piece standing on `from` attacks `target`.
-static bool pieceStrikes(const Position& after, int from, int target) {
-    const int piece = after.board[from];
-    const int difference = target - from;
-    const int step = lineSteps.step[120 + difference];
-    switch (piece & 7) {
-    case PAWN: return (piece & WHITE) ? difference == -9 || difference == -11
-                                      : difference == 9 || difference == 11;
-    case KNIGHT: return knightReach.reaches[120 + difference];
-    case KING: return step != 0 && step == difference;
-    case BISHOP: if (isStraight(step)) return false; break;
-    case ROOK: if (!isStraight(step)) return false; break;
-    }
-    if (step == 0) return false;
-    int s = from + step;
-    while (s != target && after.board[s] == EMPTY) s += step;
-    return s == target;
+    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 bool moveGivesCheck(const Position& before, const Position& after, Move move) {
@@ -173,5 +190,19 @@ bool moveGivesCheck(const Position& before, const Position& after, Move move) {
     const bool enPassant = kind == PAWN && to == before.epSquare;
     if (castling || enPassant || after.board[king] != enemy + KING)
         return kingInCheck(after, enemy);
-    return pieceStrikes(after, to, king) || lineOpens(after, king, from, mover);
+    return arrivalStrikes(before.board, after.board[to] & 7, mover, from, to, king) ||
+           lineOpens(before.board, king, from, to, mover);
+}
+
+bool onLineFrom(int king, int from, int to) {
+    return lineSteps.step[120 + to - king] == lineSteps.step[120 + from - king];
+}
+
+bool plainMoveGivesCheck(const Position& before, Move move) {
+    const int mover = before.sideToMove;
+    const int king = mover == WHITE ? before.blackKingSquare : before.whiteKingSquare;
+    const int from = moveFrom(move), to = moveTo(move);
+    const uint8_t* board = before.board;
+    return arrivalStrikes(board, board[from] & 7, mover, from, to, king) ||
+           lineOpens(board, king, from, to, mover);
 }

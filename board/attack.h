@@ -45,3 +45,27 @@ bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after
 // Only for a `before` in which the opponent's king was not attacked, which
 // holds in every position reached by a legal move or a null move.
 bool moveGivesCheck(const Position& before, const Position& after, Move move);
+
+// Whether `to` lies on the line from `king` through `from`, on the same side
+// of the king: where a piece pinned on `from` may go.
+bool onLineFrom(int king, int from, int to);
+
+// A move that is neither a king move, en passant nor a promotion, in a
+// position whose kings stand where their fields say: one whose effect on both
+// kings shows on the board before it is made.
+inline bool isPlainMove(const Position& before, Move move) {
+    const int from = moveFrom(move), to = moveTo(move);
+    const int kind = before.board[from] & 7;
+    if (kind == KING || before.board[before.whiteKingSquare] != WHITE + KING ||
+        before.board[before.blackKingSquare] != BLACK + KING)
+        return false;
+    return kind != PAWN || (to != before.epSquare && to > SQ_A8 + 7 && to < SQ_A1);
+}
+
+// For a plain move of a side not in check: the same answer as
+// kingInCheck(after, mover), found without making it.
+bool plainMoveExposesKing(const Position& before, Move move);
+
+// For a plain move in a position whose opponent's king is not attacked: the
+// same answer as moveGivesCheck, found without making it.
+bool plainMoveGivesCheck(const Position& before, Move move);

@@ -6,11 +6,6 @@ static const int pawnFileBonus[10] = {0, 1, 2, 2, 3, 3, 2, 1, 1, 0};
 static const int pieceFileBonus[10] = {0, -6, -3, -1, 0, 0, -1, -3, -6, 0};
 static const int kingFileBonus[10] = {0, 8, 12, 5, 0, 0, 5, 14, 9, 0};
 
-static const int KING_MIDDLE_WHITE = 0;
-static const int KING_MIDDLE_BLACK = 1;
-static const int KING_END_WHITE = 2;
-static const int KING_END_BLACK = 3;
-
 // Positional bonus of a piece of kind `kind` on file f, rank r (both 1..8),
 // counted from its own side.
 static int bonus(int kind, int f, int r) {
@@ -36,18 +31,4 @@ void buildPieceSquareTable() {
         pieceSquareTable[(KING_END_WHITE << 7) + square] = 2 * pieceFileBonus[f];
         pieceSquareTable[(KING_END_BLACK << 7) + square] = -2 * pieceFileBonus[f];
     }
-}
-
-int whiteViewScore(const Position& position) {
-    bool endgame = position.whitePieceMaterial < ENDGAME_MATERIAL &&
-                   position.blackPieceMaterial < ENDGAME_MATERIAL;
-    int whiteRow = endgame ? KING_END_WHITE : KING_MIDDLE_WHITE;
-    int blackRow = endgame ? KING_END_BLACK : KING_MIDDLE_BLACK;
-    return position.pcsqScore + pstEntry(whiteRow, position.whiteKingSquare) +
-           pstEntry(blackRow, position.blackKingSquare);
-}
-
-int evaluate(const Position& position) {
-    int score = whiteViewScore(position);
-    return position.sideToMove == WHITE ? score : -score;
 }

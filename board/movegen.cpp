@@ -3,9 +3,13 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "board/attack.h"
 #include "board/eval.h"
+#include "board/makemove.h"
 
 // The generator is compiled once for each side and mode, so neither the
 // colour nor the mode is tested per move. Moves are written branch-free: each
@@ -15,25 +19,32 @@
 constexpr Move PROMOTION_FIELD = PROMOTE_QUEEN << 14;
 constexpr Move QUIET_WORD = QUIET_KEY << 16;
 
+// The generator's modes: every move, captures and promotion pushes only, or
+// the quiet moves that those leave out.
+constexpr int ALL_MOVES = 0;
+constexpr int CAPTURES_ONLY = 1;
+constexpr int QUIETS_ONLY = 2;
+
 // The key part of the word for a step or slide of a mover that lands on a
 // square holding `byte`: capture or quiet key, or 0 when the square takes no
-// move (own piece, border, and in captures-only mode an empty square).
+// move (own piece, border, an empty square in captures-only mode and an enemy
+// piece in quiets-only mode).
 struct TargetWords {
-    Move word[2][2][256];  // [mover is black][captures only][byte]
+    Move word[2][3][256];  // [mover is black][mode][byte]
 };
 
 static TargetWords buildTargetWords() {
     TargetWords targets{};
     for (int black = 0; black < 2; black++) {
         const int enemy = black ? WHITE : BLACK;
-        for (int capturesOnly = 0; capturesOnly < 2; capturesOnly++) {
+        for (int mode : {ALL_MOVES, CAPTURES_ONLY, QUIETS_ONLY}) {
             for (int byte = 0; byte < 256; byte++) {
                 int key = 0;
-                if (byte & enemy)
+                if ((byte & enemy) && mode != QUIETS_ONLY)
                     key = QUIET_KEY + pieceValue[byte & 7];
-                else if (byte == EMPTY && !capturesOnly)
+                else if (byte == EMPTY && mode != CAPTURES_ONLY)
                     key = QUIET_KEY;
-                targets.word[black][capturesOnly][byte] = key << 16;
+                targets.word[black][mode][byte] = key << 16;
             }
         }
     }
@@ -42,15 +53,15 @@ static TargetWords buildTargetWords() {
 
 static const TargetWords targetWords = buildTargetWords();
 
-template <int SIDE, bool CAPTURES>
+template <int SIDE, int MODE>
 static const Move* targetsFor() {
-    return targetWords.word[SIDE == BLACK][CAPTURES];
+    return targetWords.word[SIDE == BLACK][MODE];
 }
 
-// Capture words whatever the mode, for the square that ends a slide.
+// Capture words, for the square that ends a slide.
 template <int SIDE>
 static const Move* capturesFor() {
-    return targetWords.word[SIDE == BLACK][1];
+    return targetWords.word[SIDE == BLACK][CAPTURES_ONLY];
 }
 
 // The word of a piece's move without its key: built once per piece, finished
@@ -93,9 +104,9 @@ static Move* addTarget(Move* out, const PieceWord& piece, int to, Move key) {
 }
 
 // Knight and king steps.
-template <int SIDE, bool SCORED>
+template <int SIDE, int MODE, bool SCORED>
 static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&steps)[8]) {
-    const Move* targets = targetsFor<SIDE, false>();
+    const Move* targets = targetsFor<SIDE, MODE>();
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int step : steps)
         out = addTarget<SIDE, SCORED>(out, piece, from + step, targets[board[from + step]]);
@@ -103,8 +114,9 @@ static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&ste
 }
 
 // One slider's directions, each walked nearest square first; the square that
-// ends a direction is taken only when it holds an enemy piece.
-template <int SIDE, bool SCORED>
+// ends a direction is taken only when it holds an enemy piece, and not at all
+// in quiets-only mode.
+template <int SIDE, int MODE, bool SCORED>
 static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
                        int stepCount) {
     const Move* captures = capturesFor<SIDE>();
@@ -113,12 +125,12 @@ static Move* addSlides(Move* out, const uint8_t* board, int from, const int* ste
         const int step = steps[i];
         int to = from + step;
         for (; board[to] == EMPTY; to += step) *out++ = wordTo<SIDE, SCORED>(piece, to, QUIET_WORD);
-        out = addTarget<SIDE, SCORED>(out, piece, to, captures[board[to]]);
+        if (MODE != QUIETS_ONLY) out = addTarget<SIDE, SCORED>(out, piece, to, captures[board[to]]);
     }
     return out;
 }
 
-template <int SIDE, bool CAPTURES, bool SCORED>
+template <int SIDE, int MODE, bool SCORED>
 static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
@@ -126,17 +138,11 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     constexpr int SECOND_DIAGONAL = SIDE == WHITE ? -11 : 11;
     const uint8_t* board = position.board;
     const int push = from + FORWARD;
-    // Most pawns have no capture and no promotion: they are done before any
-    // word is built.
-    if (CAPTURES && initialBoard[from] != ENEMY &&
-        !((board[from + FIRST_DIAGONAL] | board[from + SECOND_DIAGONAL]) & ENEMY) &&
-        from + FIRST_DIAGONAL != position.epSquare && from + SECOND_DIAGONAL != position.epSquare)
-        return out;
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
-            *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
-        } else if (!CAPTURES) {
+            if (MODE != QUIETS_ONLY) *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
+        } else if (MODE != CAPTURES_ONLY) {
             *out++ = wordTo<SIDE, SCORED>(piece, push, QUIET_WORD);
             const int twoSquares = push + FORWARD;
             *out = wordTo<SIDE, SCORED>(piece, twoSquares, QUIET_WORD);
@@ -145,6 +151,7 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     }
     // A diagonal is taken onto an enemy piece or the en-passant square; its
     // key is that of capturing what stands there (an empty square: a pawn).
+    if (MODE == QUIETS_ONLY) return out;
     for (int diagonal : {FIRST_DIAGONAL, SECOND_DIAGONAL}) {
         const int to = from + diagonal;
         const int target = board[to];
@@ -154,15 +161,20 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     return out;
 }
 
-// Castling from the king's square: never out of check, never across an
-// attacked square; the landing square is left to the legality test.
+template <int SIDE>
+static bool bothCastlingsLost(const Position& position) {
+    constexpr int BOTH = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE | CASTLE_WHITE_KINGSIDE
+                                       : CASTLE_BLACK_QUEENSIDE | CASTLE_BLACK_KINGSIDE;
+    return (position.castleLost & BOTH) == BOTH;
+}
+
+// Castling from the square of a king out of check, never across an attacked
+// square; the landing square is left to the legality test.
 template <int SIDE, bool SCORED>
-static Move* addCastling(Move* out, const Position& position, int king) {
+static Move* addCastlingOutOfCheck(Move* out, const Position& position, int king) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int QUEEN_SIDE = SIDE == WHITE ? CASTLE_WHITE_QUEENSIDE : CASTLE_BLACK_QUEENSIDE;
     constexpr int KING_SIDE = SIDE == WHITE ? CASTLE_WHITE_KINGSIDE : CASTLE_BLACK_KINGSIDE;
-    if ((position.castleLost & (QUEEN_SIDE | KING_SIDE)) == (QUEEN_SIDE | KING_SIDE)) return out;
-    if (kingInCheck(position, SIDE)) return out;
     const uint8_t* board = position.board;
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, king);
     if (!(position.castleLost & QUEEN_SIDE) && board[king - 1] == EMPTY &&
@@ -175,19 +187,28 @@ static Move* addCastling(Move* out, const Position& position, int king) {
     return out;
 }
 
+// Castling never out of check. `kingAttacked` says whether the side is in
+// check, or is -1 when the caller does not know.
 template <int SIDE, bool SCORED>
+static Move* addCastling(Move* out, const Position& position, int king, int kingAttacked) {
+    if (bothCastlingsLost<SIDE>(position)) return out;
+    if (kingAttacked < 0 ? kingInCheck(position, SIDE) : kingAttacked != 0) return out;
+    return addCastlingOutOfCheck<SIDE, SCORED>(out, position, king);
+}
+
+template <int SIDE, int MODE, bool SCORED>
 [[gnu::always_inline]] inline static Move* addPieceMoves(Move* out, const Position& position,
-                                                         int from, int kind) {
+                                                         int from, int kind, int kingAttacked) {
     const uint8_t* board = position.board;
-    if (kind == PAWN) return addPawnMoves<SIDE, false, SCORED>(out, position, from);
-    if (kind == KNIGHT) return addSteps<SIDE, SCORED>(out, board, from, knightSteps);
+    if (kind == PAWN) return addPawnMoves<SIDE, MODE, SCORED>(out, position, from);
+    if (kind == KNIGHT) return addSteps<SIDE, MODE, SCORED>(out, board, from, knightSteps);
     if (kind == KING) {
-        out = addSteps<SIDE, SCORED>(out, board, from, kingSteps);
-        return addCastling<SIDE, SCORED>(out, position, from);
+        out = addSteps<SIDE, MODE, SCORED>(out, board, from, kingSteps);
+        return addCastling<SIDE, SCORED>(out, position, from, kingAttacked);
     }
-    if (kind == BISHOP) return addSlides<SIDE, SCORED>(out, board, from, bishopSteps, 4);
-    if (kind == ROOK) return addSlides<SIDE, SCORED>(out, board, from, rookSteps, 4);
-    return addSlides<SIDE, SCORED>(out, board, from, queenSteps, 8);
+    if (kind == BISHOP) return addSlides<SIDE, MODE, SCORED>(out, board, from, bishopSteps, 4);
+    if (kind == ROOK) return addSlides<SIDE, MODE, SCORED>(out, board, from, rookSteps, 4);
+    return addSlides<SIDE, MODE, SCORED>(out, board, from, queenSteps, 8);
 }
 
 // Captures-only generation looks at the board through two 64-bit sets of
@@ -200,6 +221,7 @@ struct CaptureTables {
     int8_t bitOf[BOARD_SIZE];      // -1 off the playable squares
     uint64_t knight[64], king[64];
     uint64_t bishopRays[64][4], rookRays[64][4], queenRays[64][8];
+    uint64_t diagonals[64], straights[64];  // all of a square's bishop or rook rays
 };
 
 static uint64_t rayFrom(int bit, int step) {
@@ -221,6 +243,8 @@ static CaptureTables buildCaptureTables() {
             if (tables.bitOf[square + step] >= 0) tables.king[bit] |= 1ull << tables.bitOf[square + step];
         for (int i = 0; i < 4; i++) tables.bishopRays[bit][i] = rayFrom(bit, bishopSteps[i]);
         for (int i = 0; i < 4; i++) tables.rookRays[bit][i] = rayFrom(bit, rookSteps[i]);
+        for (int i = 0; i < 4; i++) tables.diagonals[bit] |= tables.bishopRays[bit][i];
+        for (int i = 0; i < 4; i++) tables.straights[bit] |= tables.rookRays[bit][i];
         for (int i = 0; i < 8; i++) tables.queenRays[bit][i] = rayFrom(bit, queenSteps[i]);
     }
     return tables;
@@ -228,29 +252,88 @@ static CaptureTables buildCaptureTables() {
 
 static const CaptureTables captureTables = buildCaptureTables();
 
-// Eight board bytes to eight bits, the first byte to the lowest bit, from
-// bytes that hold 0 or 1.
-static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
-
 struct Occupancy {
     uint64_t occupied;  // any byte but EMPTY: whatever ends a slide
     uint64_t enemy;
+    uint64_t own;
+    uint64_t ownPawns;
 };
+
+#ifdef __SSE2__
+// Two ranks at a time: each byte's test lands in its top bit, which one
+// instruction gathers. Shifting 16-bit lanes left by 4 or 3 lifts the white
+// or the black bit of each byte to its top, whatever the byte beside it holds.
+template <int SIDE>
+static Occupancy occupancyOf(const uint8_t* board) {
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 4 : 3, ENEMY_SHIFT = 7 - OWN_SHIFT;
+    const __m128i empty = _mm_setzero_si128(), pawn = _mm_set1_epi8(SIDE + PAWN);
+    Occupancy occupancy = {0, 0, 0, 0};
+    for (int rank = 0; rank < 8; rank += 2) {
+        const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
+        const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
+        const int shift = 8 * rank;
+        occupancy.occupied |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, empty)) & 0xFFFF) << shift;
+        occupancy.own |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, OWN_SHIFT))) << shift;
+        occupancy.enemy |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, ENEMY_SHIFT))) << shift;
+        occupancy.ownPawns |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pawn))) << shift;
+    }
+    return occupancy;
+}
+#else
+// Eight board bytes to eight bits, the first byte to the lowest bit, from
+// bytes that hold 0 or 1.
+static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
 
 template <int SIDE>
 static Occupancy occupancyOf(const uint8_t* board) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
     constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    Occupancy occupancy = {0, 0};
+    Occupancy occupancy = {0, 0, 0, 0};
     for (int rank = 0; rank < 8; rank++) {
         uint64_t bytes;
         memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
         const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
+        const uint64_t notPawn = bytes ^ (LOW * (SIDE + PAWN));
+        const uint64_t pawn = ~((((notPawn & SEVEN) + SEVEN) | notPawn) >> 7) & LOW;
         occupancy.occupied |= packBytes(nonEmpty) << (8 * rank);
         occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
+        occupancy.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
+        occupancy.ownPawns |= packBytes(pawn) << (8 * rank);
     }
     return occupancy;
+}
+#endif
+
+constexpr uint64_t FILE_A = 0x0101010101010101ull;
+constexpr uint64_t FILE_H = FILE_A << 7;
+
+// The squares that the side's pawns on `pawns` strike towards the a-file and
+// towards the h-file.
+template <int SIDE>
+static uint64_t pawnStrikesWest(uint64_t pawns) {
+    return SIDE == WHITE ? (pawns & ~FILE_A) >> 9 : (pawns & ~FILE_A) << 7;
+}
+
+template <int SIDE>
+static uint64_t pawnStrikesEast(uint64_t pawns) {
+    return SIDE == WHITE ? (pawns & ~FILE_H) >> 7 : (pawns & ~FILE_H) << 9;
+}
+
+// The pawns that have a capture, en passant included, or stand one step from
+// promotion: the only pawns with a move in captures-only mode.
+template <int SIDE>
+static uint64_t pawnsWithCaptures(const Position& position, const Occupancy& occupancy) {
+    constexpr uint64_t SEVENTH_RANK = SIDE == WHITE ? 0xFFull << 8 : 0xFFull << 48;
+    const int ep = captureTables.bitOf[position.epSquare];
+    const uint64_t targets = occupancy.enemy | (ep >= 0 ? 1ull << ep : 0);
+    const uint64_t pawns = occupancy.ownPawns;
+    // A pawn strikes a target when the target, seen from it backwards, strikes it.
+    const uint64_t west = SIDE == WHITE ? (targets & ~FILE_H) << 9 : (targets & ~FILE_H) >> 7;
+    const uint64_t east = SIDE == WHITE ? (targets & ~FILE_A) << 7 : (targets & ~FILE_A) >> 9;
+    return pawns & (SEVENTH_RANK | west | east);
 }
 
 // Captures onto the set squares of `targets`, lowest square first.
@@ -299,13 +382,15 @@ static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& 
     return out;
 }
 
+// A slider with no enemy piece anywhere on its lines is done at once.
 template <int SIDE, bool SCORED>
-static Move* addPieceCaptures(Move* out, const Position& position, const Occupancy& occupancy,
-                              int from, int kind) {
+[[gnu::always_inline]] inline static Move* addPieceCaptures(Move* out, const Position& position,
+                                                            const Occupancy& occupancy, int from,
+                                                            int kind) {
     const uint8_t* board = position.board;
     const Move* captures = capturesFor<SIDE>();
     const int bit = captureTables.bitOf[from];
-    if (kind == PAWN) return addPawnMoves<SIDE, true, SCORED>(out, position, from);
+    if (kind == PAWN) return addPawnMoves<SIDE, CAPTURES_ONLY, SCORED>(out, position, from);
     if (kind == KNIGHT) {
         const uint64_t targets = captureTables.knight[bit] & occupancy.enemy;
         if (targets == 0) return out;
@@ -321,6 +406,10 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
         out = addCapturesUp<SIDE, SCORED>(out, captures, board, piece, above);
         return addCapturesDown<SIDE, SCORED>(out, captures, board, piece, targets & ~above);
     }
+    const uint64_t lines = kind == BISHOP ? captureTables.diagonals[bit]
+                         : kind == ROOK   ? captureTables.straights[bit]
+                                          : captureTables.diagonals[bit] | captureTables.straights[bit];
+    if ((lines & occupancy.enemy) == 0) return out;
     if (kind == BISHOP)
         return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
                                               captureTables.bishopRays[bit], bishopSteps, 4);
@@ -336,14 +425,12 @@ static Move* addPieceCaptures(Move* out, const Position& position, const Occupan
 // word's low byte is its first square). A piece that starts within the
 // list's capacity writes all its moves, into the room past it if need be;
 // the moves past the capacity are dropped.
-template <int SIDE, bool CAPTURES, bool SCORED>
-static int generateFor(Move* moves, const Position& position) {
+template <int SIDE, int MODE, bool SCORED>
+static int generateAllFor(Move* moves, const Position& position, int kingAttacked) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t SIDE_BITS = 0x0101010101010101ull * SIDE;
     Move* out = moves;
     Move* const end = moves + MAX_MOVES;
-    Occupancy occupancy = {0, 0};
-    if (CAPTURES) occupancy = occupancyOf<SIDE>(position.board);
     for (int first = 20; first < 100; first += 8) {
         uint64_t squares;
         memcpy(&squares, position.board + first, sizeof squares);
@@ -352,29 +439,220 @@ static int generateFor(Move* moves, const Position& position) {
             const int kind = position.board[square] ^ SIDE;
             if (kind > KING) continue;
             if (out >= end) return MAX_MOVES;
-            out = CAPTURES ? addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind)
-                           : addPieceMoves<SIDE, SCORED>(out, position, square, kind);
+            out = addPieceMoves<SIDE, MODE, SCORED>(out, position, square, kind, kingAttacked);
         }
     }
     return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
 }
 
-template <bool SCORED>
-static void generate(MoveList& list, const Position& position, int capturesOnly) {
-    list.capturesOnly = capturesOnly;
+// The most moves the generator gives one piece of each kind.
+static const int mostMovesOf[8] = {4, 8, 13, 14, 27, 10, 0, 0};
+
+// The number of set bits, without the processor's own count, which the
+// plain build does not assume.
+static int bitCount(uint64_t bits) {
+    bits -= (bits >> 1) & 0x5555555555555555ull;
+    bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+}
+
+// Captures only: the same walk over the side's square set, passing over the
+// pawns that have nothing to take or promote, with the same capacity rule.
+// With BOUND, `most` receives a bound on the length of the whole list.
+template <int SIDE, bool SCORED, bool BOUND>
+static int generateCapturesFor(Move* moves, const Position& position, int& most) {
+    Move* out = moves;
+    Move* const end = moves + MAX_MOVES;
+    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
+    if (BOUND) most = 4 * bitCount(occupancy.ownPawns);
+    uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
+    for (; visit != 0; visit &= visit - 1) {
+        const int square = squareOf(std::countr_zero(visit));
+        const int kind = position.board[square] ^ SIDE;
+        if (kind > KING) continue;
+        if (BOUND) most += kind == PAWN ? 0 : mostMovesOf[kind];
+        if (out >= end) return MAX_MOVES;
+        out = addPieceCaptures<SIDE, SCORED>(out, position, occupancy, square, kind);
+    }
+    return out - moves < MAX_MOVES ? static_cast<int>(out - moves) : MAX_MOVES;
+}
+
+template <int SIDE, int MODE, bool SCORED>
+static int generateFor(Move* moves, const Position& position, int kingAttacked) {
+    int unused;
+    return MODE == CAPTURES_ONLY ? generateCapturesFor<SIDE, SCORED, false>(moves, position, unused)
+                                 : generateAllFor<SIDE, MODE, SCORED>(moves, position, kingAttacked);
+}
+
+template <int MODE, bool SCORED>
+static void generate(MoveList& list, const Position& position, int kingAttacked) {
+    list.capturesOnly = MODE == CAPTURES_ONLY;
     list.sourcePosition = &position;
-    if (position.sideToMove == WHITE)
-        list.count = capturesOnly ? generateFor<WHITE, true, SCORED>(list.moves, position)
-                                  : generateFor<WHITE, false, SCORED>(list.moves, position);
-    else
-        list.count = capturesOnly ? generateFor<BLACK, true, SCORED>(list.moves, position)
-                                  : generateFor<BLACK, false, SCORED>(list.moves, position);
+    list.count = position.sideToMove == WHITE
+                     ? generateFor<WHITE, MODE, SCORED>(list.moves, position, kingAttacked)
+                     : generateFor<BLACK, MODE, SCORED>(list.moves, position, kingAttacked);
 }
 
 void generateMoves(MoveList& list, const Position& position, int capturesOnly) {
-    generate<false>(list, position, capturesOnly);
+    if (capturesOnly)
+        generate<CAPTURES_ONLY, false>(list, position, -1);
+    else
+        generate<ALL_MOVES, false>(list, position, -1);
 }
 
 void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly) {
-    generate<true>(list, position, capturesOnly);
+    if (capturesOnly)
+        generate<CAPTURES_ONLY, true>(list, position, -1);
+    else
+        generate<ALL_MOVES, true>(list, position, -1);
+}
+
+void generateAllScoredMoves(MoveList& list, const Position& position, bool inCheck) {
+    generate<ALL_MOVES, true>(list, position, inCheck);
+}
+
+bool generateScoredCapturesFirst(MoveList& list, const Position& position) {
+    int most = 0;
+    list.capturesOnly = 1;
+    list.sourcePosition = &position;
+    list.count = position.sideToMove == WHITE
+                     ? generateCapturesFor<WHITE, true, true>(list.moves, position, most)
+                     : generateCapturesFor<BLACK, true, true>(list.moves, position, most);
+    return most < MAX_MOVES;
+}
+
+void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck) {
+    generate<QUIETS_ONLY, true>(list, position, inCheck);
+}
+
+static bool leavesKingSafe(const Position& position, Move move) {
+    Position after = position;
+    makeMove(after, move);
+    return !kingInCheck(after, position.sideToMove);
+}
+
+// The own pieces pinned to the king on bit `king`: along each line, the
+// first piece is the mover's and the second an enemy slider striking along it.
+template <int SIDE>
+static uint64_t pinnedOf(const uint8_t* board, const Occupancy& sets, int king) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    uint64_t pinned = 0;
+    for (int i = 0; i < 8; i++) {
+        const bool up = queenSteps[i] > 0;
+        uint64_t blockers = captureTables.queenRays[king][i] & sets.occupied;
+        if (blockers == 0) continue;
+        const int first = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        if (!((sets.own >> first) & 1)) continue;
+        blockers &= ~(1ull << first);
+        if (blockers == 0) continue;
+        const int second = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int piece = board[squareOf(second)];
+        if (piece == ENEMY + QUEEN || piece == ENEMY + (isStraight(queenSteps[i]) ? ROOK : BISHOP))
+            pinned |= 1ull << first;
+    }
+    return pinned;
+}
+
+// The pawns that are not pinned, all at once: every push and capture is
+// legal; en passant, which takes a second pawn off the board, is made and
+// tested.
+template <int SIDE>
+static int countPawnMoves(const Position& position, const Occupancy& sets, uint64_t pawns) {
+    constexpr uint64_t THIRD_RANK = SIDE == WHITE ? 0xFFull << 40 : 0xFFull << 16;
+    const uint64_t empty = ~sets.occupied;
+    const int ep = captureTables.bitOf[position.epSquare];
+    const uint64_t epBit = ep >= 0 ? 1ull << ep : 0;
+    const uint64_t targets = sets.enemy & ~epBit;
+    const uint64_t pushes = (SIDE == WHITE ? pawns >> 8 : pawns << 8) & empty;
+    const uint64_t doubles = (SIDE == WHITE ? (pushes & THIRD_RANK) >> 8 : (pushes & THIRD_RANK) << 8) & empty;
+    const uint64_t left = pawnStrikesWest<SIDE>(pawns), right = pawnStrikesEast<SIDE>(pawns);
+    int legal = bitCount(pushes | doubles | (left & targets)) + bitCount(right & targets);
+    if ((left | right) & epBit) {
+        constexpr int FORWARD = SIDE == WHITE ? -10 : 10;
+        for (int from : {position.epSquare - FORWARD - 1, position.epSquare - FORWARD + 1}) {
+            const int bit = captureTables.bitOf[from];
+            if (bit >= 0 && ((pawns >> bit) & 1))
+                legal += leavesKingSafe(position, makeMoveWord(from, position.epSquare, PROMOTE_QUEEN));
+        }
+    }
+    return legal;
+}
+
+// A knight, bishop, rook or queen that is not pinned: every move is legal.
+template <int SIDE>
+static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from, int kind) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    if (kind == KNIGHT) return bitCount(captureTables.knight[captureTables.bitOf[from]] & ~sets.own);
+    const int* steps = kind == BISHOP ? bishopSteps : kind == ROOK ? rookSteps : queenSteps;
+    const int stepCount = kind == QUEEN ? 8 : 4;
+    int legal = 0;
+    for (int i = 0; i < stepCount; i++) {
+        int to = from + steps[i];
+        for (; board[to] == EMPTY; to += steps[i]) legal++;
+        legal += (board[to] & ENEMY) != 0;
+    }
+    return legal;
+}
+
+// The king out of check: a step is judged on the board as it stands, since
+// no slider's ray runs through the king's square; castling is made and tested.
+template <int SIDE>
+static int countKingMoves(const Position& position, int king) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    const Move* targets = targetsFor<SIDE, ALL_MOVES>();
+    int legal = 0;
+    for (int step : kingSteps)
+        legal += targets[position.board[king + step]] != 0 &&
+                 !squareAttacked(position, king + step, ENEMY);
+    if (bothCastlingsLost<SIDE>(position)) return legal;
+    Move castlings[2];
+    const Move* end = addCastlingOutOfCheck<SIDE, false>(castlings, position, king);
+    for (const Move* m = castlings; m < end; m++) legal += leavesKingSafe(position, *m);
+    return legal;
+}
+
+// A pinned piece keeps only the moves along its line; en passant is made and
+// tested.
+template <int SIDE>
+static int countPinnedMoves(const Position& position, int king, int from, int kind) {
+    Move moves[PIECE_MOVES_MAX];
+    const Move* end = addPieceMoves<SIDE, ALL_MOVES, false>(moves, position, from, kind, 0);
+    int legal = 0;
+    for (const Move* m = moves; m < end; m++) {
+        if (kind == PAWN && moveTo(*m) == position.epSquare)
+            legal += leavesKingSafe(position, *m);
+        else
+            legal += onLineFrom(king, from, moveTo(*m));
+    }
+    return legal;
+}
+
+template <int SIDE>
+static int countFor(const Position& position) {
+    const uint8_t* board = position.board;
+    const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
+    if (board[king] != SIDE + KING) return -1;
+    const Occupancy sets = occupancyOf<SIDE>(board);
+    const uint64_t pinned = pinnedOf<SIDE>(board, sets, captureTables.bitOf[king]);
+    int legal = countPawnMoves<SIDE>(position, sets, sets.ownPawns & ~pinned);
+    int most = 4 * bitCount(sets.ownPawns);
+    for (uint64_t own = sets.own & ~(sets.ownPawns & ~pinned); own != 0; own &= own - 1) {
+        const int bit = std::countr_zero(own);
+        const int square = squareOf(bit);
+        const int kind = board[square] ^ SIDE;
+        if (kind == KING && square != king) return -1;
+        most += kind == PAWN ? 0 : mostMovesOf[kind];
+        if ((pinned >> bit) & 1)
+            legal += countPinnedMoves<SIDE>(position, king, square, kind);
+        else if (kind == KING)
+            legal += countKingMoves<SIDE>(position, square);
+        else
+            legal += countPieceMoves<SIDE>(board, sets, square, kind);
+    }
+    return most < MAX_MOVES ? legal : -1;
+}
+
+int countLegalMoves(const Position& position) {
+    return position.sideToMove == WHITE ? countFor<WHITE>(position) : countFor<BLACK>(position);
 }

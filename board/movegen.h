@@ -29,3 +29,27 @@ void generateMoves(MoveList& list, const Position& position, int capturesOnly);
 // of the move for the mover, times 65536 (wrapping 32-bit arithmetic): the
 // ordering term that the search adds to every move it orders.
 void generateScoredMoves(MoveList& list, const Position& position, int capturesOnly);
+
+// All moves, scored, for a caller that knows whether the side to move is in
+// check: castling is then not tested for it again.
+void generateAllScoredMoves(MoveList& list, const Position& position, bool inCheck);
+
+// The scored captures and promotion pushes of captures-only mode, for a node
+// that wants its quiet moves (generateScoredQuiets) only if these do not end
+// it. Tried in key order, these and then the quiet moves come in the order of
+// the whole list: every capture's and promotion push's key lies above every
+// quiet move's (the quiet key and a piece-square gain of at most 14, against
+// the quiet key and at least a pawn's value less 14). False when the side has
+// so many pieces that the whole list could overflow and drop moves: the whole
+// list must then be generated at once instead.
+bool generateScoredCapturesFirst(MoveList& list, const Position& position);
+
+// The scored moves that captures-only mode leaves out, in the whole list's
+// order, for a caller that knows whether the side to move is in check.
+void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck);
+
+// The number of legal moves among those generateMoves gives, for a side not
+// in check, counted mostly without writing them; -1 when the king's field is
+// wrong or the side has so many pieces that the list could overflow, for
+// which the list must be generated and judged.
+int countLegalMoves(const Position& position);

@@ -164,50 +164,6 @@ extern "C" void __wrap__Z8initKeysv() {
     seedRandom(1);
 }
 
-// A fresh engine has an empty table, but clearing all of its megabytes would
-// cost more than most inputs: only the entries an input stored are cleared,
-// or the whole table when it stored more than are noted. Now and then the
-// whole table is checked to be empty after the clear.
-static const int NOTED_STORES = 1 << 16;
-static int storedIndex[NOTED_STORES];
-static int storeCount;  // past NOTED_STORES: too many to note
-static int clears;
-
-extern "C" void __real__Z10storeEntrymiiiiii(uint64_t key, int score, int move, int depth, int ply,
-                                            int alpha, int beta);
-extern "C" void __wrap__Z10storeEntrymiiiiii(uint64_t key, int score, int move, int depth, int ply,
-                                            int alpha, int beta) {
-    if (storeCount < NOTED_STORES) storedIndex[storeCount] = static_cast<int>(entryIndex(key));
-    if (storeCount <= NOTED_STORES) storeCount++;
-    __real__Z10storeEntrymiiiiii(key, score, move, depth, ply, alpha, beta);
-}
-
-// Compared a block at a time: entry by entry, every comparison would be traced.
-static bool tableEmpty() {
-    static const char empty[4096 * sizeof(TransSlot)] = {};
-    const int entries = static_cast<int>(transTable.entries);
-    for (int first = 0; first < entries; first += 4096) {
-        int count = entries - first < 4096 ? entries - first : 4096;
-        if (memcmp(&transTable.slots[first], empty, count * sizeof(TransSlot)) != 0) return false;
-    }
-    return true;
-}
-
-extern "C" void __real__Z15clearTransTablev();
-extern "C" void __wrap__Z15clearTransTablev() {
-    if (storeCount > NOTED_STORES) {
-        __real__Z15clearTransTablev();
-    } else {
-        for (int i = 0; i < storeCount; i++)
-            memset(static_cast<void*>(&transTable.slots[storedIndex[i]]), 0, sizeof(TransSlot));
-    }
-    storeCount = 0;
-    if (++clears % CHECK_EVERY == 0 && !tableEmpty()) {
-        fprintf(stderr, "the table kept entries the fuzzer did not see stored\n");
-        abort();
-    }
-}
-
 static std::string scratch;
 
 static void removeScratch() {

@@ -224,8 +224,31 @@ static int scoreChild(SearchContext& c, const Position& position, Position& chil
     return -r;
 }
 
-// Generates the node's moves after the null move or the stand-pat test.
-// Returns a score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
+// The score of one legal plain child (isPlainMove) of a node out of check
+// with at most one ply to go: as scoreChild, but a capture-search child that
+// ends on its stand-pat score is never made, nor, below the last full ply,
+// tested for check.
+static int scorePlainChild(SearchContext& c, const Position& position, Position& child, Move m,
+                           int alpha, int beta, int depth, int ply) {
+    const int childDepth = depth - 1;
+    const bool checkDecides = isFullWidth(true, childDepth, ply + 1);
+    bool givesCheck = checkDecides && plainMoveGivesCheck(position, m);
+    if (!isFullWidth(givesCheck, childDepth, ply + 1) &&
+        evaluateAfterPlainMove(position, m) >= -alpha)
+        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
+    if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
+    child = position;
+    makeMove(child, m);
+    startLine(c.lines, ply + 1);
+    int slot = 0;
+    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1,
+                       {givesCheck, true, 0});
+    return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
+}
+
+// The null move of a node of all moves, or the stand-pat test and the
+// captures of a capture-search node. Returns a score when the node ends there
+// (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
 static int prepareMoves(SearchContext& c, MoveList& list, Position& position, int& alpha,
                         int beta, int depth, int ply, int nullAllowed, NodeFacts facts) {
     if (isFullWidth(facts.inCheck, depth, ply)) {
@@ -237,7 +260,6 @@ static int prepareMoves(SearchContext& c, MoveList& list, Position& position, in
             if (score >= beta) return beta;
             startLine(c.lines, ply);  // the null move's search kept its lines in this ply's row
         }
-        generateScoredMoves(list, position, 0);
     } else {
         int standPat = evaluate(position);
         if (standPat > alpha) alpha = standPat;
@@ -247,17 +269,42 @@ static int prepareMoves(SearchContext& c, MoveList& list, Position& position, in
     return NO_SCORE;
 }
 
+// The moves of a node of all moves. Without a hint (a marker: a move word
+// from the table is a negative 16-bit number) the captures come first and the
+// quiet moves only when the captures have not ended the node, which tries
+// them in the same order; returns whether the quiet moves are still to come.
+static bool generateAllWidth(MoveList& list, const Position& position, int hint, bool inCheck) {
+    const bool hinted = hint < 0 || hint > LAST_MARKER;
+    if (!hinted && generateScoredCapturesFirst(list, position)) return true;
+    generateAllScoredMoves(list, position, inCheck);
+    return false;
+}
+
+// The next move to try, the highest key first; 0 when none is left. A node
+// whose quiet moves are still to come generates them when its captures run out.
+static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& position,
+                     bool& quietsToCome, bool inCheck) {
+    const Move m = selectMove(list, keys);
+    if (m != 0 || !quietsToCome) return m;
+    quietsToCome = false;
+    generateScoredQuiets(list, position, inCheck);
+    orderMoves(list, 0, keys);
+    return selectMove(list, keys);
+}
+
 static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
                       int ply, int& bestMove, int nullAllowed, NodeFacts facts) {
     if (timeIsUp(c)) return TIMEOUT_SCORE;
     MoveList list;
     int ended = prepareMoves(c, list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
+    const bool fullWidth = isFullWidth(facts.inCheck, depth, ply);
     if (bestMove <= LAST_MARKER && depth > 2) {
         if (searchNode(c, position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
+    bool quietsToCome = fullWidth && generateAllWidth(list, position, bestMove, facts.inCheck);
     SelectionKeys keys;
     orderMoves(list, bestMove, keys);
     bestMove = 0;
@@ -265,27 +312,36 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
     // In check, a move that cannot answer it is counted as made and dropped
     // unmade.
     CheckInfo checks = {0, 0, 0};
-    if (facts.inCheck && list.count > 0) findChecks(position, checks);
+    if (facts.inCheck) findChecks(position, checks);
+    // Near the leaves, out of check, most moves are judged without making them.
+    const bool plainUnmade = depth <= 1 && !facts.inCheck && facts.otherKingSafe;
     Position child;
-    for (Move m = selectMove(list, keys); m != 0; m = selectMove(list, keys)) {
+    for (Move m = nextMove(list, keys, position, quietsToCome, facts.inCheck); m != 0;
+         m = nextMove(list, keys, position, quietsToCome, facts.inCheck)) {
         if (!countMove(c)) return TIMEOUT_SCORE;
         if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) continue;
-        // The child's table entry is on its way from memory while the move is made.
-        uint64_t childKey = 0;
-        if (depth > 1) {
-            childKey = keyAfterMove(facts.key, position, m);
-            prefetchEntry(childKey);
+        int score;
+        if (plainUnmade && isPlainMove(position, m)) {
+            if (plainMoveExposesKing(position, m)) continue;
+            score = scorePlainChild(c, position, child, m, alpha, beta, depth, ply);
+        } else {
+            // The child's table entry is on its way from memory while the move is made.
+            uint64_t childKey = 0;
+            if (depth > 1) {
+                childKey = keyAfterMove(facts.key, position, m);
+                prefetchEntry(childKey);
+            }
+            child = position;
+            makeMove(child, m);
+            if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
+                              : moveLeavesKingAttacked(position, child, m, false))
+                continue;
+            if (ply == 0) {
+                if (c.excludedCount > 0 && isExcluded(c, m)) continue;
+                c.rootMovesSearched++;
+            }
+            score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         }
-        child = position;
-        makeMove(child, m);
-        if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
-                          : moveLeavesKingAttacked(position, child, m, false))
-            continue;
-        if (ply == 0) {
-            if (c.excludedCount > 0 && isExcluded(c, m)) continue;
-            c.rootMovesSearched++;
-        }
-        int score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
             bestMove = m;
@@ -302,7 +358,7 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
         }
     }
 
-    if (list.capturesOnly || bestMove != 0) return alpha;
+    if (!fullWidth || bestMove != 0) return alpha;
     return facts.inCheck ? ply - MATE_SCORE : 0;
 }
 

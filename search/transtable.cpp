@@ -7,6 +7,7 @@
 
 static TransSlot standardSlots[TT_ENTRIES];
 TransTable transTable = {standardSlots, TT_ENTRIES, true};
+uint8_t tableAge;
 static int tableMegabytes = TT_STANDARD_MEGABYTES;
 
 static const uint64_t MEGABYTE = 1 << 20;
@@ -20,8 +21,12 @@ static bool memoryHolds(uint64_t bytes) {
     return bytes <= static_cast<uint64_t>(pages) / 4 * 3 * static_cast<uint64_t>(pageSize);
 }
 
-void clearTransTable() {
+static void wipeTransTable() {
     memset(static_cast<void*>(transTable.slots), 0, transTable.entries * sizeof(TransSlot));
+}
+
+void clearTransTable() {
+    if (++tableAge == 0) wipeTransTable();
 }
 
 bool resizeTransTable(int megabytes) {
@@ -37,7 +42,8 @@ bool resizeTransTable(int megabytes) {
     if (!transTable.standard) free(transTable.slots);
     transTable = table;
     tableMegabytes = megabytes;
-    clearTransTable();
+    tableAge = 0;
+    wipeTransTable();
     return true;
 }
 
@@ -45,10 +51,14 @@ int transTableMegabytes() { return tableMegabytes; }
 
 static uint32_t lockOf(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
-// The check byte of a whole entry, from its other two words.
+// The rest word: depth (bits 0-7), ply (8-15), kind (16-17), check (18-23), age (24-31).
+static const int CHECK_SHIFT = 18, AGE_SHIFT = 24;
+static const uint32_t CHECK_BITS = 0x3F;
+
+// The check bits of a whole entry, from its other two words.
 static uint32_t checkOf(uint32_t lock, uint32_t scoreAndMove) {
     uint32_t mixed = lock ^ scoreAndMove * 0x9E3779B1u;
-    return (mixed ^ mixed >> 8 ^ mixed >> 16 ^ mixed >> 24) & 0xFF;
+    return (mixed ^ mixed >> 8 ^ mixed >> 16 ^ mixed >> 24) & CHECK_BITS;
 }
 
 static TransEntry decode(uint32_t lock, uint32_t scoreAndMove, uint32_t rest) {
@@ -56,15 +66,26 @@ static TransEntry decode(uint32_t lock, uint32_t scoreAndMove, uint32_t rest) {
             static_cast<int16_t>(scoreAndMove & 0xFFFF),
             static_cast<uint16_t>(scoreAndMove >> 16),
             static_cast<int8_t>(rest & 0xFF),
-            static_cast<uint8_t>(rest >> 8 & 0xFF),
-            static_cast<int8_t>(rest >> 16 & 0xFF)};
+            static_cast<uint8_t>(rest >> 16 & 3),
+            static_cast<int8_t>(rest >> 8 & 0xFF)};
+}
+
+// The slot's three words, all zero when stored before the last clear.
+static void loadSlot(const TransSlot& slot, uint32_t& lock, uint32_t& scoreAndMove,
+                     uint32_t& rest) {
+    rest = slot.rest.load(std::memory_order_relaxed);
+    if (rest >> AGE_SHIFT != tableAge) {
+        lock = scoreAndMove = rest = 0;
+        return;
+    }
+    lock = slot.lock.load(std::memory_order_relaxed);
+    scoreAndMove = slot.scoreAndMove.load(std::memory_order_relaxed);
 }
 
 TransEntry readEntry(uint64_t index) {
-    const TransSlot& slot = transTable.slots[index];
-    return decode(slot.lock.load(std::memory_order_relaxed),
-                  slot.scoreAndMove.load(std::memory_order_relaxed),
-                  slot.rest.load(std::memory_order_relaxed));
+    uint32_t lock, scoreAndMove, rest;
+    loadSlot(transTable.slots[index], lock, scoreAndMove, rest);
+    return decode(lock, scoreAndMove, rest);
 }
 
 // A mate score counts plies from the storing node; bring it to the prober's.
@@ -75,12 +96,11 @@ static int rebaseMate(int score, int storedPly, int ply) {
 }
 
 ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
-    const TransSlot& slot = transTable.slots[entryIndex(key)];
-    const uint32_t lock = slot.lock.load(std::memory_order_relaxed);
+    uint32_t lock, scoreAndMove, rest;
+    loadSlot(transTable.slots[entryIndex(key)], lock, scoreAndMove, rest);
     if (lock != lockOf(key)) return {false, NO_SCORE, 0};
-    const uint32_t scoreAndMove = slot.scoreAndMove.load(std::memory_order_relaxed);
-    const uint32_t rest = slot.rest.load(std::memory_order_relaxed);
-    if (rest >> 24 != checkOf(lock, scoreAndMove)) return {false, NO_SCORE, 0};  // torn
+    if ((rest >> CHECK_SHIFT & CHECK_BITS) != checkOf(lock, scoreAndMove))
+        return {false, NO_SCORE, 0};  // torn
     const TransEntry entry = decode(lock, scoreAndMove, rest);
     int move = static_cast<int16_t>(entry.move);
     if (entry.depth < depth) return {true, NO_SCORE, move};
@@ -96,9 +116,10 @@ void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha
     const uint32_t kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;
     const uint32_t scoreAndMove =
         static_cast<uint16_t>(score) | static_cast<uint32_t>(static_cast<uint16_t>(move)) << 16;
-    const uint32_t rest = static_cast<uint8_t>(depth) | kind << 8 |
-                          static_cast<uint32_t>(static_cast<uint8_t>(ply)) << 16 |
-                          checkOf(lock, scoreAndMove) << 24;
+    const uint32_t rest = static_cast<uint8_t>(depth) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(ply)) << 8 | kind << 16 |
+                          checkOf(lock, scoreAndMove) << CHECK_SHIFT |
+                          static_cast<uint32_t>(tableAge) << AGE_SHIFT;
     slot.lock.store(lock, std::memory_order_relaxed);
     slot.scoreAndMove.store(scoreAndMove, std::memory_order_relaxed);
     slot.rest.store(rest, std::memory_order_relaxed);

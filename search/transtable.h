@@ -1,7 +1,9 @@
 // The transposition table: one direct-mapped entry per index, every store
 // overwrites. Search threads share it without locks: each entry is three
-// words, each read and written whole, and a check byte tells an entry made
-// of two stores (by two threads at once) from a whole one.
+// words, each read and written whole, and check bits tell an entry made of
+// two stores (by two threads at once) from a whole one. A clear moves the
+// table's age on: an entry of another age reads as all zero, as the memory
+// was at start-up, and only once in 256 clears is the memory itself wiped.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -27,7 +29,8 @@ struct TransEntry {
     int8_t ply;
 };
 
-// 12 bytes: the lock, then score and move, then depth, kind, ply and the check.
+// 12 bytes: the lock, then score and move, then depth, ply, kind, the check
+// bits and the age.
 struct TransSlot {
     std::atomic<uint32_t> lock;
     std::atomic<uint32_t> scoreAndMove;
@@ -41,6 +44,7 @@ struct TransTable {
 };
 
 extern TransTable transTable;
+extern uint8_t tableAge;
 
 // Every entry back to zero, as at start-up.
 void clearTransTable();

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "board/eval.h"
+#include "board/legalmove.h"
 #include "board_fixtures.h"
 
 namespace {
@@ -255,6 +256,9 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
         // the captured pawn's square only.
         {"6b1/8/8/3pP3/8/8/K7/7k w - d6 0 1", 2},
         {"7K/k7/8/8/3Pp3/8/8/6B1 b - d3 0 1", 2},
+        // Pins and uncovered checks along every kind of line, promotions
+        // onto checking squares.
+        {"1r2k2b/1P2n1P1/8/qPB1R3/3n4/1N4Q1/3P2p1/R3K2R w KQ - 0 1", 3},
     };
     // A right still held means king and rook on their home squares: the
     // generator relies on it.
@@ -293,9 +297,24 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
                     ASSERT_EQ(checkAnswerLeavesKingAttacked(parent, child, move, checks), !legal)
                         << s.fen << " " << moveText(move);
             }
+            const bool plain = isPlainMove(parent, move);
+            if (!moverInCheck) {
+                if (plain) {
+                    ASSERT_EQ(plainMoveExposesKing(parent, move), !legal) << s.fen << " " << moveText(move);
+                }
+                // Once a position: the leaf count without making the moves.
+                if (move == generated(parent).front()) {
+                    int byMaking = 0;
+                    for (Move m : generated(parent)) byMaking += leavesKingSafe(parent, m);
+                    ASSERT_EQ(countLegalMoves(parent), byMaking) << s.fen << " " << moveText(move);
+                }
+            }
             if (!legal) return;
-            ASSERT_EQ(moveGivesCheck(parent, child, move), kingInCheck(child, mover ^ COLOUR_SWAP))
-                << s.fen << " " << moveText(move);
+            const bool givesCheck = kingInCheck(child, mover ^ COLOUR_SWAP);
+            ASSERT_EQ(moveGivesCheck(parent, child, move), givesCheck) << s.fen << " " << moveText(move);
+            if (!plain) return;
+            ASSERT_EQ(plainMoveGivesCheck(parent, move), givesCheck) << s.fen << " " << moveText(move);
+            ASSERT_EQ(evaluateAfterPlainMove(parent, move), evaluate(child)) << s.fen << " " << moveText(move);
         });
     }
 }

@@ -194,6 +194,43 @@ std::vector<Move> scoredGenerated(const Position& p, int capturesOnly) {
     return std::vector<Move>(list.moves, list.moves + list.count);
 }
 
+// The order in which the search tries a list: the highest ordering key
+// first, the earliest on ties.
+std::vector<Move> triedOrder(std::vector<Move> moves) {
+    std::vector<Move> order;
+    while (!moves.empty()) {
+        auto best = moves.begin();
+        for (auto m = moves.begin(); m != moves.end(); ++m)
+            if (((*m >> 16) & 0x3FFF) > ((*best >> 16) & 0x3FFF)) best = m;
+        order.push_back(*best);
+        moves.erase(best);
+    }
+    return order;
+}
+
+// Along the legal-move trees of varied positions, a node that tries its
+// captures first and generates its quiet moves after them tries every move
+// in the order of the whole list, out of check and in it.
+TEST(GenerateMoves, CapturesFirstKeepTheOrder) {
+    for (const auto& s : fens::TREE_STARTS) {
+        walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
+            if (!legal || ::testing::Test::HasFailure()) return;
+            MoveList list;
+            ASSERT_TRUE(generateScoredCapturesFirst(list, p));
+            std::vector<Move> split = triedOrder({list.moves, list.moves + list.count});
+            generateScoredQuiets(list, p, kingInCheck(p, p.sideToMove));
+            for (Move m : triedOrder({list.moves, list.moves + list.count})) split.push_back(m);
+            ASSERT_EQ(split, triedOrder(scoredGenerated(p, 0))) << s.fen;
+            generateAllScoredMoves(list, p, kingInCheck(p, p.sideToMove));
+            ASSERT_EQ(std::vector<Move>(list.moves, list.moves + list.count), scoredGenerated(p, 0));
+        });
+    }
+    MoveList list;
+    Position ring = fromFen("QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQK b - - 0 1");
+    ring.sideToMove = WHITE;
+    EXPECT_FALSE(generateScoredCapturesFirst(list, ring));
+}
+
 // Along the legal-move trees of varied positions: captures-only mode yields
 // exactly the non-quiet moves of the full list in the same order, every word
 // carries the queen field, the scored lists are the plain ones with the

@@ -126,6 +126,20 @@ TEST_F(TransTable, EmptyEntryMatchesZeroUpperHalfOnly) {
     EXPECT_EQ(other.move, 0);
 }
 
+// A cleared table reads as untouched, whatever its memory still holds, every
+// time round its ages; a stored entry is the table's until the next clear.
+TEST_F(TransTable, ClearedTableReadsUntouched) {
+    const uint64_t stored = keyOf(7, 99), zeroUpper = keyOf(0, 99);
+    for (int clear = 0; clear < 600; clear++) {
+        storeEntry(stored, 55, 1234, 3, 0, FULL_ALPHA, FULL_BETA);
+        ASSERT_EQ(probeEntry(stored, 3, 0, FULL_ALPHA, FULL_BETA).score, 55);
+        clearTransTable();
+        ASSERT_FALSE(probeEntry(stored, 0, 0, FULL_ALPHA, FULL_BETA).matched) << clear;
+        ProbeResult untouched = probeEntry(zeroUpper, 0, 0, FULL_ALPHA, FULL_BETA);
+        ASSERT_TRUE(untouched.matched && untouched.score == 0 && untouched.move == 0) << clear;
+    }
+}
+
 // One entry per index and no verification beyond the lock: keys that agree
 // in index and upper half are one position to the table, and any store to an
 // index replaces what was there.

@@ -1,9 +1,10 @@
 // tenby-perft DEPTH [--hash MB] [--make] [MOVE ...] | DEPTH [options] --fen "FEN"
 // Counts the leaves of the legal-move tree exactly as the search sees it:
 // a generated move is legal when, made on a copy, it leaves the mover's king
-// unattacked. At the last ply the legal moves are counted without making
-// them: with the king out of check, only king moves, en passant, castling and
-// moves of pinned pieces can be illegal, and those are decided one by one.
+// unattacked. Out of check, most moves are judged before they are made; at
+// the last ply the legal moves are counted without making or writing them:
+// with the king out of check, only king moves, en passant, castling and moves
+// of pinned pieces can be illegal, and those are decided one by one.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -42,88 +43,56 @@ static int countByMaking(const Position& position, const MoveList& list) {
     return legal;
 }
 
-// Own pieces that stand alone between the king and an enemy slider striking
-// along that line: their squares and the step from the king towards them.
-struct Pins {
-    int square[8];
-    int step[8];
-    int count;
-};
-
-static void findPins(const Position& position, int king, Pins& pins) {
-    const uint8_t* board = position.board;
-    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
-    pins.count = 0;
-    for (int step : queenSteps) {
-        int own = king + step;
-        while (board[own] == EMPTY) own += step;
-        if ((board[own] ^ side) > KING) continue;
-        int beyond = own + step;
-        while (board[beyond] == EMPTY) beyond += step;
-        const int slider = enemy + (isStraight(step) ? ROOK : BISHOP);
-        if (board[beyond] == slider || board[beyond] == enemy + QUEEN) {
-            pins.square[pins.count] = own;
-            pins.step[pins.count++] = step;
-        }
+// The legal moves of a position whose side to move is in check or not as
+// `inCheck` says, counted without making them where the pins decide.
+static int countLegal(const Position& position, bool inCheck) {
+    if (!makeLeaves && !inCheck) {
+        const int legal = countLegalMoves(position);
+        if (legal >= 0) return legal;
     }
-}
-
-// Whether a pinned piece's move to `to` keeps it on its line from the king:
-// onto the squares up to the pinner, the pinner included.
-static bool staysOnLine(const uint8_t* board, int king, int step, int to) {
-    const int enemy = (board[king] & COLOUR_SWAP) ^ COLOUR_SWAP;
-    for (int s = king + step;; s += step) {
-        if (s == to) return true;
-        if ((board[s] & enemy) || board[s] == OFFBOARD) return false;
-    }
-}
-
-static int countLegalMoves(const Position& position) {
     MoveList list;
     generateMoves(list, position, 0);
-    const int side = position.sideToMove, enemy = side ^ COLOUR_SWAP;
-    const int king = side == WHITE ? position.whiteKingSquare : position.blackKingSquare;
-    if (makeLeaves || position.board[king] != side + KING || squareAttacked(position, king, enemy))
-        return countByMaking(position, list);
-    Pins pins;
-    findPins(position, king, pins);
-    // With the king out of check no slider's ray runs through its square, so
-    // a king step is judged on the board as it stands.
-    int legal = 0;
-    for (int i = 0; i < list.count; i++) {
-        const Move move = list.moves[i];
-        const int from = moveFrom(move), to = moveTo(move);
-        if (from == king) {
-            const bool castling = to == from + 2 || to == from - 2;
-            legal += castling ? leavesKingSafe(position, move) : !squareAttacked(position, to, enemy);
-            continue;
-        }
-        if (to == position.epSquare && (position.board[from] & 7) == PAWN) {
-            legal += leavesKingSafe(position, move);
-            continue;
-        }
-        bool ok = true;
-        for (int p = 0; p < pins.count; p++)
-            if (pins.square[p] == from) ok = staysOnLine(position.board, king, pins.step[p], to);
-        legal += ok;
-    }
-    return legal;
+    return countByMaking(position, list);
 }
 
-static int64_t perft(const Position& position, int depth) {
+// A legal child of `position` by `move`, made into `child`; false for an
+// illegal move. `childInCheck` then says whether it gives check. Out of
+// check, a plain move is judged before it is made.
+static bool legalChild(const Position& position, Move move, bool inCheck, bool otherKingSafe,
+                       const CheckInfo& checks, Position& child, bool& childInCheck) {
+    if (inCheck && !moveMayAnswerCheck(position, move, checks)) return false;
+    const bool plain = !inCheck && otherKingSafe && isPlainMove(position, move);
+    if (plain && plainMoveExposesKing(position, move)) return false;
+    child = position;
+    makeMove(child, move);
+    if (!plain && (inCheck ? checkAnswerLeavesKingAttacked(position, child, move, checks)
+                           : moveLeavesKingAttacked(position, child, move, false)))
+        return false;
+    childInCheck = plain           ? plainMoveGivesCheck(position, move)
+                   : otherKingSafe ? moveGivesCheck(position, child, move)
+                                   : kingInCheck(child, child.sideToMove);
+    return true;
+}
+
+// The checkers of a side in check, for judging its moves.
+static CheckInfo checkersOf(const Position& position, bool inCheck) {
+    CheckInfo checks = {0, 0, 0};
+    if (inCheck) findChecks(position, checks);
+    return checks;
+}
+
+static int64_t perft(const Position& position, int depth, bool inCheck, bool otherKingSafe) {
     if (depth == 0) return 1;
-    if (depth == 1) return countLegalMoves(position);
+    if (depth == 1) return countLegal(position, inCheck);
     MoveList list;
     generateMoves(list, position, 0);
-    const bool inCheck = kingInCheck(position, position.sideToMove);
+    const CheckInfo checks = checkersOf(position, inCheck);
     int64_t leaves = 0;
     Position child;
-    for (int i = 0; i < list.count; i++) {
-        child = position;
-        makeMove(child, list.moves[i]);
-        if (moveLeavesKingAttacked(position, child, list.moves[i], inCheck)) continue;
-        leaves += perft(child, depth - 1);
-    }
+    bool childInCheck = false;
+    for (int i = 0; i < list.count; i++)
+        if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
+            leaves += perft(child, depth - 1, childInCheck, true);
     return leaves;
 }
 
@@ -171,7 +140,8 @@ static uint64_t childCountKey(const Position& position, uint64_t childBoardKey, 
     return countKey(childBoardKey, castleLost, doublePush ? (from + to) / 2 : 0, childDepth);
 }
 
-static int64_t hashedPerft(const Position& position, uint64_t boardKey, int depth) {
+static int64_t hashedPerft(const Position& position, uint64_t boardKey, int depth, bool inCheck,
+                           bool otherKingSafe) {
     if (depth == 0) return 1;
     const uint64_t key = countKey(boardKey, position.castleLost, position.epSquare, depth);
     CountEntry& entry = countEntryOf(key);
@@ -180,7 +150,7 @@ static int64_t hashedPerft(const Position& position, uint64_t boardKey, int dept
         return static_cast<int64_t>(entry.leavesAndDepth >> 8);
     int64_t leaves = 0;
     if (depth == 1) {
-        leaves = countLegalMoves(position);
+        leaves = countLegal(position, inCheck);
     } else {
         MoveList list;
         generateMoves(list, position, 0);
@@ -191,22 +161,22 @@ static int64_t hashedPerft(const Position& position, uint64_t boardKey, int dept
             __builtin_prefetch(&countEntryOf(childCountKey(position, childKeys[i], list.moves[i],
                                                            depth - 1)));
         }
-        const bool inCheck = kingInCheck(position, position.sideToMove);
+        const CheckInfo checks = checkersOf(position, inCheck);
         Position child;
-        for (int i = 0; i < list.count; i++) {
-            child = position;
-            makeMove(child, list.moves[i]);
-            if (moveLeavesKingAttacked(position, child, list.moves[i], inCheck)) continue;
-            leaves += hashedPerft(child, childKeys[i], depth - 1);
-        }
+        bool childInCheck = false;
+        for (int i = 0; i < list.count; i++)
+            if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
+                leaves += hashedPerft(child, childKeys[i], depth - 1, childInCheck, true);
     }
     entry = {key, static_cast<uint64_t>(leaves) << 8 | depthBits};
     return leaves;
 }
 
+// The leaves below a root child, which the root's legality test let through.
 static int64_t subtree(const Position& position, int depth) {
-    if (countTable.empty() || depth < 1) return perft(position, depth);
-    return hashedPerft(position, positionKey(position), depth);
+    const bool inCheck = kingInCheck(position, position.sideToMove);
+    if (countTable.empty() || depth < 1) return perft(position, depth, inCheck, true);
+    return hashedPerft(position, positionKey(position), depth, inCheck, true);
 }
 
 static int64_t divide(const Position& position, int depth) {
