@@ -9,7 +9,8 @@ CMAKE_ARGS ?=
 # Make's own "Entering directory" lines, here and inside CMake's build, say nothing new.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build engine run test exe install uninstall clean sanitize tsan fuzz pgo native
+.PHONY: all configure build engine run test exe install uninstall deb clean sanitize tsan fuzz pgo \
+  native web serve web-test
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -118,14 +119,60 @@ native:
 	  -DTENBY_NATIVE=ON >/dev/null
 	cmake --build $(NATIVE) -j $(JOBS)
 
+# The engine in the browser, in $(WEB): the WebAssembly module built with
+# emscripten (its own configure, the same three layers and UCI front end), the
+# console launcher $(WEB)/tenby-node, and the static page in $(WEB)/site with
+# the npm code it uses, installed from web/package-lock.json.
+WEB ?= build-web
+# Debian keeps the node modules that emscripten's optimiser needs here.
+WEB_ENV = NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
+# Threads for every object; WebAssembly's 128-bit SIMD carries the move
+# picker's SSE2 path (a fifth more nodes a second under node).
+WEB_FLAGS = -pthread -msimd128 -msse2
+web: web/node_modules/.package-lock.json
+	@command -v emcmake >/dev/null || { echo "make web: needs emscripten: apt-get install emscripten" >&2; exit 1; }
+	@mkdir -p $(WEB) && $(WEB_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
+	  "-DCMAKE_CXX_FLAGS=$(WEB_FLAGS)" -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >$(WEB)/configure.log 2>&1 || \
+	  { cat $(WEB)/configure.log >&2; exit 1; }
+	@$(WEB_ENV) cmake --build $(WEB) -j $(JOBS) --target tenby-web
+	@install -m 755 wasm/tenby-node.js $(WEB)/tenby-node
+	@web/assemble $(WEB)
+
+web/node_modules/.package-lock.json: web/package-lock.json
+	@cd web && npm ci --no-audit --no-fund --silent
+
+# The page on http://localhost:$(PORT), with the cross-origin isolation
+# headers that the engine's shared memory needs.
+PORT ?= 8080
+serve: web
+	@node web/serve.js $(WEB)/site $(PORT)
+
+# The node launcher through UCI, then the page in headless Chromium.
+web-test: web
+	@node --test web/tests/
+
 # The engine, its manual page and the engine file through which GUIs find it.
-# The build folder keeps a note of the folders that install had to create, so
-# that uninstall takes away exactly what install put there.
+# The build folder keeps a note of the folders that install had to create,
+# above PREFIX too, so that uninstall takes away exactly what install put
+# there; uninstall drops the note with them.
 install: engine
 	@dist/install $(BUILD) "$(DESTDIR)$(PREFIX)"
 
 uninstall:
 	@dist/install --uninstall $(BUILD) "$(DESTDIR)$(PREFIX)"
+
+# The Debian package, built from debian/ by dpkg-buildpackage with its tests
+# (DEB_BUILD_OPTIONS=nocheck skips them), then moved from the folder above
+# the checkout, where dpkg-buildpackage leaves it, into $(DEB_OUT).
+DEB_OUT ?= $(BUILD)/deb
+deb:
+	@dpkg-buildpackage -us -uc -b
+	@version=$$(dpkg-parsechangelog -S Version); arch=$$(dpkg --print-architecture); \
+	mkdir -p $(DEB_OUT) && \
+	mv ../tenby_$${version}_$${arch}.deb ../tenby_$${version}_$${arch}.buildinfo \
+	  ../tenby_$${version}_$${arch}.changes $(DEB_OUT)/ && \
+	{ [ ! -f ../tenby-dbgsym_$${version}_$${arch}.deb ] || mv ../tenby-dbgsym_$${version}_$${arch}.deb $(DEB_OUT)/; } && \
+	echo "package: $(DEB_OUT)/tenby_$${version}_$${arch}.deb"
 
 clean:
 	rm -rf $(BUILD)

@@ -5,41 +5,16 @@
 
 #include "board/attack.h"
 #include "board/eval.h"
-
-// One white-space separated field of the text.
-struct FenField {
-    const char* text;
-    int length;
-};
+#include "board/notation.h"
 
 constexpr int FEN_FIELDS = 6;
 
-static bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+// The text's words, at most one beyond the six: enough to tell that there is
+// text after the counters.
+static int splitFields(const char* text, Word fields[FEN_FIELDS + 1]) {
+    int count = splitWords(text, fields, FEN_FIELDS + 1);
+    return count < 0 ? FEN_FIELDS + 1 : count;
 }
-
-// Splits `text` into at most FEN_FIELDS + 1 fields; one field beyond the six
-// is enough to tell that there is text after the counters.
-static int splitFields(const char* text, FenField fields[FEN_FIELDS + 1]) {
-    int count = 0;
-    const char* p = text;
-    while (count <= FEN_FIELDS) {
-        while (isBlank(*p)) p++;
-        if (!*p) break;
-        const char* start = p;
-        while (*p && !isBlank(*p)) p++;
-        fields[count++] = {start, static_cast<int>(p - start)};
-    }
-    return count;
-}
-
-static bool fieldIs(const FenField& field, const char* word) {
-    int length = static_cast<int>(strlen(word));
-    return field.length == length && !strncmp(field.text, word, length);
-}
-
-// File and rank counted 1..8.
-static int squareAt(int file, int rank) { return 10 * (10 - rank) + file; }
 
 static int pieceByteOf(char c) {
     static const char whites[] = "PNBRQK";
@@ -66,7 +41,7 @@ static const char* rankFault(int rank) {
 }
 
 // The board field, rank 8 first, on a board whose playable squares are empty.
-static const char* placePieces(Position& position, const FenField& field) {
+static const char* placePieces(Position& position, const Word& field) {
     int rank = 8, file = 1;  // the square the next letter fills
     for (int i = 0; i < field.length; i++) {
         char c = field.text[i];
@@ -97,8 +72,7 @@ static const char* checkMen(const Position& position) {
         int piece = position.board[square];
         if (piece == WHITE + KING) whiteKings++;
         if (piece == BLACK + KING) blackKings++;
-        bool backRank = square < SQ_A8 + 8 || square >= SQ_A1;
-        if ((piece == WHITE + PAWN || piece == BLACK + PAWN) && backRank)
+        if ((piece == WHITE + PAWN || piece == BLACK + PAWN) && isBackRank(square))
             return "pawn on the first or last rank";
     }
     if (whiteKings == 0) return "white has no king";
@@ -129,9 +103,9 @@ static const CastleRight* castleRightOf(char letter) {
     return nullptr;
 }
 
-static const char* readCastling(Position& position, const FenField& field) {
+static const char* readCastling(Position& position, const Word& field) {
     position.castleLost = CASTLE_ALL_LOST;
-    if (fieldIs(field, "-")) return nullptr;
+    if (wordIs(field, "-")) return nullptr;
     for (int i = 0; i < field.length; i++) {
         const CastleRight* right = castleRightOf(field.text[i]);
         if (!right) return "castling field is neither - nor letters from KQkq";
@@ -146,14 +120,13 @@ static const char* readCastling(Position& position, const FenField& field) {
 
 // The square passed over stands behind the pawn of the side not to move, on
 // its third rank, and it and the pawn's start square are empty.
-static const char* readEnPassant(Position& position, const FenField& field) {
+static const char* readEnPassant(Position& position, const Word& field) {
     position.epSquare = 0;
-    if (fieldIs(field, "-")) return nullptr;
-    if (field.length != 2 || field.text[0] < 'a' || field.text[0] > 'h' || field.text[1] < '1' ||
-        field.text[1] > '8')
+    if (wordIs(field, "-")) return nullptr;
+    if (field.length != 2 || !isFileLetter(field.text[0]) || !isRankDigit(field.text[1]))
         return "en-passant field is neither - nor a square";
-    int rank = field.text[1] - '0';
-    int square = squareAt(field.text[0] - 'a' + 1, rank);
+    int square = squareNamed(field.text[0], field.text[1]);
+    int rank = rankOf(square);
     bool whiteMoved = position.sideToMove == BLACK;
     int forward = whiteMoved ? -10 : 10;  // from the square passed over to the pawn
     int pawn = whiteMoved ? WHITE + PAWN : BLACK + PAWN;
@@ -165,7 +138,7 @@ static const char* readEnPassant(Position& position, const FenField& field) {
 }
 
 // A missing counter takes `missing`.
-static const char* readCounter(const FenField* field, int missing, int& value) {
+static const char* readCounter(const Word* field, int missing, int& value) {
     value = missing;
     if (!field) return nullptr;
     const char* digits = field->text;
@@ -182,7 +155,7 @@ static const char* readCounter(const FenField* field, int missing, int& value) {
     return nullptr;
 }
 
-static const char* readCounters(FenCounters& counters, const FenField fields[], int count) {
+static const char* readCounters(FenCounters& counters, const Word fields[], int count) {
     const char* fault = readCounter(count > 4 ? &fields[4] : nullptr, 0, counters.halfmoveClock);
     if (!fault) fault = readCounter(count > 5 ? &fields[5] : nullptr, 1, counters.fullmoveNumber);
     if (!fault && counters.fullmoveNumber < 1) fault = "full-move number below 1";
@@ -195,15 +168,15 @@ static void clearBoard(Position& position) {
         if (position.board[square] != OFFBOARD) position.board[square] = EMPTY;
 }
 
-static const char* readFields(Position& position, FenCounters& counters, const FenField fields[],
+static const char* readFields(Position& position, FenCounters& counters, const Word fields[],
                               int count) {
     if (count < 1) return "no board";
     if (const char* fault = placePieces(position, fields[0])) return fault;
     if (const char* fault = checkMen(position)) return fault;
     if (count < 2) return "no side to move";
-    if (fieldIs(fields[1], "w"))
+    if (wordIs(fields[1], "w"))
         position.sideToMove = WHITE;
-    else if (fieldIs(fields[1], "b"))
+    else if (wordIs(fields[1], "b"))
         position.sideToMove = BLACK;
     else
         return "side to move is neither w nor b";
@@ -222,7 +195,7 @@ static const char* readFields(Position& position, FenCounters& counters, const F
 
 const char* parseFen(Position& position, FenCounters& counters, const char* text) {
     buildPieceSquareTable();
-    FenField fields[FEN_FIELDS + 1];
+    Word fields[FEN_FIELDS + 1];
     int count = splitFields(text ? text : "", fields);
     Position parsed{};
     FenCounters parsedCounters{};
@@ -282,8 +255,7 @@ static int formatEnPassant(const Position& position, char* text) {
         text[0] = '-';
         return 1;
     }
-    text[0] = static_cast<char>('a' + position.epSquare % 10 - 1);
-    text[1] = static_cast<char>('0' + 10 - position.epSquare / 10);
+    writeSquare(position.epSquare, text);
     return 2;
 }
 

@@ -9,6 +9,7 @@
 Move gameMoves[MAX_GAME_MOVES];
 Position gameBase;
 static bool baseSetUp;  // false: the standard array
+static int baseHalfmoves;
 
 bool playMove(Position& game, Move move) {
     if (game.gamePly < 0 || game.gamePly >= MAX_GAME_MOVES) return false;
@@ -41,11 +42,17 @@ static void setStandardArray(Position& position) {
     position.gamePly = 0;
 }
 
-void resetGame(Position& position) {
+void copyGameBase(Position& position) {
     if (baseSetUp)
         position = gameBase;
     else
         setStandardArray(position);
+}
+
+int gameBaseHalfmoves() { return baseSetUp ? baseHalfmoves : 0; }
+
+void resetGame(Position& position) {
+    copyGameBase(position);
     buildCastleMask();
     buildPieceSquareTable();
 }
@@ -64,10 +71,11 @@ void newGame(Position& position) {
 
 // A set-up base is a game position like any other: its key stands at ply 0,
 // where the standard start keeps none.
-void newGameFrom(Position& position, const Position& base) {
+void newGameFrom(Position& position, const Position& base, int halfmoveClock) {
     gameBase = base;
     gameBase.gamePly = 0;
     baseSetUp = true;
+    baseHalfmoves = halfmoveClock;
     resetGame(position);
     hashHistory[0] = isStandardStart(position) ? 0 : positionKey(position);
 }

@@ -15,9 +15,14 @@ bool playMove(Position& game, Move move);
 void resetGame(Position& position);
 // The position after the game's first `count` moves (the base for count <= 0).
 void replayGame(Position& position, int count);
-// A new game from the standard array, or from `base` (its gamePly 0); the
+// A new game from the standard array, or from `base` (its gamePly 0, with
+// `halfmoveClock` plies already counted towards the fifty-move rule); the
 // position is set to it.
 void newGame(Position& position);
-void newGameFrom(Position& position, const Position& base);
+void newGameFrom(Position& position, const Position& base, int halfmoveClock = 0);
+// The game's base position as it stands, without rebuilding any table, and
+// its count towards the fifty-move rule.
+void copyGameBase(Position& position);
+int gameBaseHalfmoves();
 // The standard array with white to move, no move played.
 bool isStandardStart(const Position& position);

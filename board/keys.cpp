@@ -1,20 +1,22 @@
 #include "board/keys.h"
 
-#include <cstdlib>
+#include "board/random.h"
+
+#include "board/notation.h"
 
 uint64_t zobristKeys[ZOBRIST_ENTRIES];
 uint64_t sideKey;
 uint64_t hashHistory[HISTORY_ENTRIES];
 
 // One key from six draws. Each draw is its own statement: the order of
-// several rand() calls within one expression is unspecified.
+// several draws within one expression is unspecified.
 static uint64_t drawKey() {
-    uint32_t r1 = static_cast<uint32_t>(rand());
-    uint32_t r2 = static_cast<uint32_t>(rand());
-    uint32_t r3 = static_cast<uint32_t>(rand());
-    uint32_t r4 = static_cast<uint32_t>(rand());
-    uint32_t r5 = static_cast<uint32_t>(rand());
-    uint32_t r6 = static_cast<uint32_t>(rand());
+    uint32_t r1 = static_cast<uint32_t>(drawRandom());
+    uint32_t r2 = static_cast<uint32_t>(drawRandom());
+    uint32_t r3 = static_cast<uint32_t>(drawRandom());
+    uint32_t r4 = static_cast<uint32_t>(drawRandom());
+    uint32_t r5 = static_cast<uint32_t>(drawRandom());
+    uint32_t r6 = static_cast<uint32_t>(drawRandom());
     uint32_t hi = r1 + r2 * 65536u + r3 * 256u;
     int32_t lo = static_cast<int32_t>(r4 + r5 * 65536u + r6 * 256u);
     return (static_cast<uint64_t>(hi) << 32) + static_cast<uint64_t>(static_cast<int64_t>(lo));
@@ -46,9 +48,9 @@ uint64_t keyAfterMove(uint64_t key, const Position& before, Move move) {
     key ^= sideKey ^ pieceKey(from, piece);
     if (isPiece(captured)) key ^= pieceKey(to, captured);
     if ((piece & 7) == PAWN) {
-        if (to < 30 || to > 90) arriving = piece + movePromotion(move) + 1;
+        if (isBackRank(to)) arriving = piece + movePromotion(move) + 1;
         if (to == before.epSquare) {
-            int passed = from - from % 10 + to % 10;
+            int passed = from - fileOf(from) + fileOf(to);
             if (isPiece(before.board[passed])) key ^= pieceKey(passed, before.board[passed]);
         }
     } else if ((piece & 7) == KING && (to == from - 2 || to == from + 2)) {
@@ -59,11 +61,11 @@ uint64_t keyAfterMove(uint64_t key, const Position& before, Move move) {
     return key ^ pieceKey(to, arriving);
 }
 
-bool isRepetition(uint64_t key, int gamePly) {
+bool isRepetition(const uint64_t* history, uint64_t key, int gamePly) {
     int start = gamePly - REPETITION_WINDOW;
     if (start < 0) start = 0;
     if ((start ^ gamePly) & 1) start++;
     for (int i = start; i < gamePly; i += 2)
-        if (hashHistory[i] == key) return true;
+        if (history[i] == key) return true;
     return false;
 }

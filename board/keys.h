@@ -20,4 +20,6 @@ uint64_t positionKey(const Position& position);
 // `before`, leads to: positionKey of the result, found from `key`, the key of
 // `before`, by the squares the move changes.
 uint64_t keyAfterMove(uint64_t key, const Position& before, Move move);
-bool isRepetition(uint64_t key, int gamePly);
+// Whether `key` stands in `history` at an earlier ply of the same side to
+// move, within the window.
+bool isRepetition(const uint64_t* history, uint64_t key, int gamePly);

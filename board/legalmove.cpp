@@ -3,33 +3,17 @@
 #include "board/attack.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 
 constexpr Move MOVE_BITS = 0xffff;  // from, to and promotion field
 constexpr int PROMOTION_CHOICES = 4;
 
-static bool isFile(char c) { return c >= 'a' && c <= 'h'; }
-static bool isRank(char c) { return c >= '1' && c <= '8'; }
-static int squareOf(char file, char rank) { return (file - 'a' + 1) + 10 * (10 - (rank - '0')); }
-
-static bool endsToken(char c) {
-    return c == '\0' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The promotion field of a letter, or -1 when it names no promotion piece.
-static int promotionFieldOf(char c) {
-    switch (c | 32) {
-    case 'n': return 0;
-    case 'b': return 1;
-    case 'r': return 2;
-    case 'q': return PROMOTE_QUEEN;
-    default: return -1;
-    }
-}
+static bool endsToken(char c) { return c == '\0' || isBlank(c); }
 
 bool isPromotion(const Position& position, Move move) {
     const int piece = position.board[moveFrom(move)];
     const int to = moveTo(move);
-    return piece != EMPTY && (piece & 7) == PAWN && (to < SQ_A8 + 8 || to >= SQ_A1);
+    return piece != EMPTY && (piece & 7) == PAWN && isBackRank(to);
 }
 
 bool leavesKingSafe(const Position& position, Move move) {
@@ -39,15 +23,14 @@ bool leavesKingSafe(const Position& position, Move move) {
 }
 
 Move legalMoveFromText(const Position& position, const char* text) {
-    if (!text || !isFile(text[0]) || !isRank(text[1]) || !isFile(text[2]) || !isRank(text[3]))
-        return 0;
+    if (!text || !startsWithMove(text)) return 0;
     int promotion = -1;  // none given
     const char* end = text + 4;
     if (!endsToken(*end)) {
         promotion = promotionFieldOf(*end++);
         if (promotion < 0 || !endsToken(*end)) return 0;
     }
-    Move wanted = makeMoveWord(squareOf(text[0], text[1]), squareOf(text[2], text[3]), 0);
+    Move wanted = makeMoveWord(squareNamed(text[0], text[1]), squareNamed(text[2], text[3]), 0);
     MoveList list;
     generateMoves(list, position, 0);
     for (int i = 0; i < list.count; i++) {

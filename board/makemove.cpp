@@ -1,6 +1,7 @@
 #include "board/makemove.h"
 
 #include "board/eval.h"
+#include "board/notation.h"
 
 int castleMask[BOARD_SIZE];
 
@@ -21,14 +22,14 @@ static void gainMaterial(Position& position, int pieceByte) {
 // The pawn's own consequences: promotion, en-passant capture, and the new
 // en-passant square.
 static void finishPawnStep(Position& position, int pawn, int from, int to, int promotion) {
-    if (to < 30 || to > 90) {
+    if (isBackRank(to)) {
         int promoted = pawn + promotion + 1;
         position.board[to] = static_cast<uint8_t>(promoted);
         gainMaterial(position, promoted);
         position.pcsqScore += pstEntry(promoted, to) - pstEntry(pawn, to);
     }
     if (to == position.epSquare) {
-        int passed = from - from % 10 + to % 10;
+        int passed = from - fileOf(from) + fileOf(to);
         position.pcsqScore -= pstEntry(position.board[passed], passed);
         position.board[passed] = EMPTY;
     }

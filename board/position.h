@@ -58,6 +58,11 @@ using Move = int32_t;
 
 constexpr int PROMOTE_QUEEN = 3;
 
+// Scores, in centipawns. A side mated at ply p scores p - MATE_SCORE; beyond
+// MATE_THRESHOLD in size a score is a mate.
+constexpr int MATE_SCORE = 20000;
+constexpr int MATE_THRESHOLD = 18000;
+
 inline int moveFrom(Move m) { return m & 127; }
 inline int moveTo(Move m) { return (m >> 7) & 127; }
 inline int movePromotion(Move m) { return (m >> 14) & 3; }

@@ -7,10 +7,10 @@
 #include "board/fen.h"
 #include "board/game.h"
 #include "board/keys.h"
+#include "frontend/commandloop.h"
 #include "frontend/freshengine.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
 
@@ -63,11 +63,6 @@ const BenchPosition benchPositions[] = {
 
 const int BENCH_POSITION_COUNT = sizeof benchPositions / sizeof benchPositions[0];
 
-static void startFresh() {
-    startFreshEngine();
-    timeBudget = INT_MAX;
-}
-
 static bool playMoves(Position& game, const char* moves) {
     for (const char* p = moves; *p;) {
         while (*p == ' ') p++;
@@ -80,7 +75,7 @@ static bool playMoves(Position& game, const char* moves) {
 }
 
 bool setUpBenchPosition(Position& game, const BenchPosition& position) {
-    startFresh();
+    startFreshEngine();
     resetGame(game);
     if (position.fen) {
         FenCounters counters;
@@ -96,31 +91,18 @@ bool setUpBenchPosition(Position& game, const BenchPosition& position) {
     return playMoves(game, position.moves ? position.moves : "");
 }
 
-struct ThinkResult {
-    int depth;  // of the last completed iteration; 0 when none left a move
-    int score;
-    int64_t nodes;
-    int64_t ticks;
-    Move move;
-};
-
-static int completedDepth;
-
-// The engine's thinking lines are not printed; the last finished iteration
-// tells the depth the deepening completed.
-static void noteIteration(int depth, int, int64_t, int64_t, Move, bool newBest) {
-    if (!newBest) completedDepth = depth;
+ThinkLimits benchLimits(int depth) {
+    ThinkLimits limits = clockLimits(INT_MAX);
+    limits.lastDepth = depth;
+    return limits;
 }
 
-static void benchThink(Position& game, int depth, ThinkResult& result) {
-    completedDepth = 0;
-    thinkHooks = {noteIteration, nullptr, nullptr};
+// The think of a fresh engine, in CPU microseconds.
+static ThinkResult benchThink(const Position& game, int depth, int64_t& ticks) {
     int64_t start = cpuClock();
-    result.move = thinkToDepth(game, depth);
-    result.ticks = cpuClock() - start;
-    result.depth = completedDepth;
-    result.score = lastScore;
-    result.nodes = nodeCount;
+    ThinkResult result = think(engineSearch, game, benchLimits(depth));
+    ticks = cpuClock() - start;
+    return result;
 }
 
 int runBench(const char* command, int depth) {
@@ -135,18 +117,18 @@ int runBench(const char* command, int depth) {
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         const BenchPosition& position = benchPositions[i];
         Position game;
-        ThinkResult result;
         if (!setUpBenchPosition(game, position)) {
             fprintf(stderr, "cannot set up %s\n", position.name);
             return 2;
         }
-        benchThink(game, depth, result);
+        int64_t ticks;
+        ThinkResult result = benchThink(game, depth, ticks);
         char text[5] = "none";
         if (result.move) formatMove(result.move, text);
         printf("%-26s depth %2d  score %6d  nodes %10" PRId64 "  move %s\n", position.name,
                result.depth, result.score, result.nodes, text);
         totalNodes += result.nodes;
-        totalTicks += result.ticks;
+        totalTicks += ticks;
     }
     printf("nodes %" PRId64 "\n", totalNodes);
     printf("nps %" PRId64 "\n", totalTicks > 0 ? totalNodes * 1000000 / totalTicks : 0);

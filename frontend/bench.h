@@ -5,6 +5,7 @@
 // start state are shared with the tests that pin its figures.
 #pragma once
 #include "board/position.h"
+#include "search/context.h"
 
 struct BenchPosition {
     const char* name;
@@ -16,12 +17,16 @@ extern const BenchPosition benchPositions[];
 extern const int BENCH_POSITION_COUNT;
 
 // Sets `game` to the position as a freshly started engine would meet it:
-// empty table and key history, no root hint, last score 0, a budget that never
-// runs out, and the game's keys recorded move by move as play records them.
+// empty table and key history, a fresh search (no root hint, last score 0),
+// and the game's keys recorded move by move as play records them.
 // False when a move or the FEN does not parse.
 bool setUpBenchPosition(Position& game, const BenchPosition& position);
 
 constexpr int BENCH_DEFAULT_DEPTH = 7;
+
+// The bench's think: the engine's own, with a budget that never runs out,
+// deepening to `depth`.
+ThinkLimits benchLimits(int depth);
 
 // Thinks on every position to `depth` and prints a line for each, then
 // "nodes N" and "nps N" (CPU time). The log is off. Returns the exit status:

@@ -5,17 +5,28 @@
 #include "board/game.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
+#include "board/notation.h"
 #include "frontend/output.h"
 #include "frontend/uci.h"
-#include "frontend/words.h"
 #include "frontend/xboard.h"
-#include "search/report.h"
 #include "search/think.h"
+#include "search/timeman.h"
 
 Position game;
 uint8_t engineSide = BLACK;
-int clockTime;
-int timeIncrement;
+SearchContext engineSearch;
+
+static int clockTime;
+static int timeIncrement;
+static int moveBudget;
+
+VersionOneClock versionOneClock() { return {clockTime, timeIncrement, moveBudget}; }
+
+void resetVersionOneClock() {
+    clockTime = 0;
+    timeIncrement = 0;
+    moveBudget = 0;
+}
 
 // Reads up to `count` numbers after the word that begins the line, stopping
 // at the first that fails; each one read goes to its target.
@@ -35,10 +46,17 @@ bool playIntoGame(Position& position, Move move) {
     return true;
 }
 
+// Version 1 reads nothing while it thinks; it only notices that nobody reads
+// its output any more.
+static const ThinkHooks versionOneHooks = {printThinkingLine, writeSearchSummary,
+                                           leaveIfOutputGone};
+
 // The engine's turn: think and, with a move found, send it, log it and play it.
 static void engineTurn() {
     if (game.gamePly >= MAX_GAME_MOVES) return;
-    int move = think(game);
+    ThinkLimits limits = clockLimits(moveBudget);
+    limits.hooks = versionOneHooks;
+    Move move = think(engineSearch, game, limits).move;
     if (move == 0) return;
     sendMoveLine(move);
     playIntoGame(game, move);
@@ -48,7 +66,7 @@ static void applyCommand(const char* line, const char* word) {
     if (!strcmp(word, "time")) {
         int* targets[] = {&clockTime};
         readFigures(line, "time", targets, 1);
-        setTimeBudget(clockTime, timeIncrement);
+        moveBudget = versionOneBudget(clockTime, timeIncrement);
     } else if (!strcmp(word, "level")) {
         int* targets[] = {&clockTime, &clockTime, &timeIncrement};
         readFigures(line, "level", targets, 3);
@@ -88,7 +106,6 @@ static bool versionOneChosen(const char*, bool) { return true; }
 
 static void beginVersionOne(bool) {
     emptyLog();
-    thinkHooks = {printThinkingLine, writeSearchSummary, nullptr};
     newGame(game);  // sound play for a GUI that moves or says "go" before "new"
 }
 

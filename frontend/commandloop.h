@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "search/context.h"
 
 constexpr uint8_t NO_SIDE = 255;
 
 extern Position game;
 extern uint8_t engineSide;
-extern int clockTime;      // centiseconds, from "time" and "level"
-extern int timeIncrement;  // seconds, from "level"
+// The engine's search: what it keeps from one think to the next of a game.
+extern SearchContext engineSearch;
 
 // One protocol's part of the run.
 struct Protocol {
@@ -26,3 +27,13 @@ struct Protocol {
 void commandLoop(FILE* input);
 // playMove, then the board picture in the log.
 bool playIntoGame(Position& position, Move move);
+// Version 1's clock: the figures of "time" and "level", and the budget of
+// the next move, set by each "time" line.
+struct VersionOneClock {
+    int clockTime;      // centiseconds
+    int timeIncrement;  // seconds
+    int moveBudget;     // microseconds
+};
+VersionOneClock versionOneClock();
+// As a fresh start has it.
+void resetVersionOneClock();

@@ -13,34 +13,50 @@
 static FILE* source;
 static bool threaded;
 
+// A piece of a line, and whether the line ends with it.
+struct Piece {
+    std::string text;
+    bool endsLine;
+};
+
 // Shared with the reader thread, which may still wait in read() while the
 // process exits: made once and never destroyed.
 struct LineQueue {
     std::mutex lock;
     std::condition_variable arrived;
-    std::deque<std::string> lines;
+    std::deque<Piece> pieces;
     bool ended = false;
 };
 static LineQueue& queue = *new LineQueue;
 static std::mutex& queueLock = queue.lock;
-static std::deque<std::string>& waiting = queue.lines;
+static std::deque<Piece>& waiting = queue.pieces;
 
-static void push(std::string line) {
+static void push(const std::string& text, bool endsLine) {
     std::lock_guard<std::mutex> hold(queueLock);
-    waiting.push_back(std::move(line));
+    waiting.push_back({text, endsLine});
     queue.arrived.notify_one();
 }
 
-// Cuts the bytes read into lines: a newline ends one, and so does the read
+// Cuts the bytes read into pieces: a newline ends one, and so does the read
 // limit, so a longer line comes out in pieces, as fgets gives it.
 static void cutLines(std::string& pending, const char* bytes, ssize_t count) {
     for (ssize_t i = 0; i < count; i++) {
         pending.push_back(bytes[i]);
         if (bytes[i] == '\n' || static_cast<int>(pending.size()) == LINE_BUFFER - 1) {
-            push(pending);
+            push(pending, bytes[i] == '\n');
             pending.clear();
         }
     }
+}
+
+// The last, unfinished line, which ends there, then the end of input.
+static void endLines(std::string& pending) {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (!pending.empty()) waiting.push_back({pending, true});
+    if (!waiting.empty()) waiting.back().endsLine = true;
+    pending.clear();
+    queue.ended = true;
+    queue.arrived.notify_one();
 }
 
 // Reads the descriptor itself, not through stdio, so that no stdio lock is
@@ -54,14 +70,15 @@ static void readLines(int descriptor) {
         if (got <= 0) break;
         cutLines(pending, bytes, got);
     }
-    if (!pending.empty()) push(pending);
-    std::lock_guard<std::mutex> hold(queueLock);
-    queue.ended = true;
-    queue.arrived.notify_one();
+    endLines(pending);
 }
 
 void startInput(FILE* input) {
     source = input;
+    if (!input) {  // lines come through pushInput, perhaps some already
+        threaded = true;
+        return;
+    }
     waiting.clear();
     queue.ended = false;
     int descriptor = fileno(input);
@@ -69,12 +86,17 @@ void startInput(FILE* input) {
     if (threaded) std::thread(readLines, descriptor).detach();
 }
 
-// A memory stream's next line, read now; false at its end.
+// A memory stream's next piece, read now; false at its end.
 static bool readNow() {
     char line[LINE_BUFFER];
-    if (!fgets(line, sizeof line, source)) return false;
+    if (queue.ended || !fgets(line, sizeof line, source)) {
+        queue.ended = true;
+        return false;
+    }
     // fgets stops at the buffer's end or a newline; a NUL inside ends the text.
-    waiting.push_back(line);
+    size_t length = strlen(line);
+    bool full = length == static_cast<size_t>(LINE_BUFFER - 1) && line[length - 1] != '\n';
+    waiting.push_back({line, !full});
     return true;
 }
 
@@ -91,22 +113,43 @@ bool takeLine(char* line) {
     else if (waiting.empty())
         readNow();
     if (waiting.empty()) return false;
-    copyOut(waiting.front(), line);
+    copyOut(waiting.front().text, line);
     waiting.pop_front();
     return true;
 }
 
-bool peekLine(char* line) {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (waiting.empty() && !threaded) readNow();
-    if (waiting.empty()) return false;
-    copyOut(waiting.front(), line);
-    return true;
+// Whether the piece at `index` is there, reading a memory stream on to it.
+static bool pieceWaits(size_t index) {
+    while (!threaded && waiting.size() <= index)
+        if (!readNow()) break;
+    return index < waiting.size();
 }
 
-void dropLine() {
+int peekWholeLine(int index, char* text, int size) {
     std::lock_guard<std::mutex> hold(queueLock);
-    if (!waiting.empty()) waiting.pop_front();
+    int length = 0;
+    for (size_t i = index; pieceWaits(i); i++) {
+        const Piece& piece = waiting[i];
+        size_t room = static_cast<size_t>(size - 1 - length);
+        size_t part = strnlen(piece.text.c_str(), room);
+        memcpy(text + length, piece.text.c_str(), part);
+        length += static_cast<int>(part);
+        text[length] = '\0';
+        // A memory stream's last piece ends its line even without a line end.
+        if (piece.endsLine || (!threaded && queue.ended && i + 1 == waiting.size() &&
+                               !pieceWaits(i + 1)))
+            return static_cast<int>(i - index + 1);
+    }
+    return 0;
+}
+
+void dropPieces(int index, int pieces) {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (index < 0 || static_cast<size_t>(index) >= waiting.size()) return;
+    auto first = waiting.begin() + index;
+    size_t count = waiting.size() - index < static_cast<size_t>(pieces) ? waiting.size() - index
+                                                                        : pieces;
+    waiting.erase(first, first + count);
 }
 
 bool inputEnded() {
@@ -114,3 +157,15 @@ bool inputEnded() {
     if (waiting.empty() && !threaded && !readNow()) return true;
     return waiting.empty() && queue.ended;
 }
+
+bool inputClosed() {
+    std::lock_guard<std::mutex> hold(queueLock);
+    return queue.ended;
+}
+
+// Bytes pushed from outside, cut into lines as the reader thread cuts them.
+static std::string pushedPending;
+
+void pushInput(const char* bytes, int count) { cutLines(pushedPending, bytes, count); }
+
+void endPushedInput() { endLines(pushedPending); }

@@ -1,11 +1,16 @@
 #include "frontend/log.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "board/eval.h"
+#include "board/notation.h"
 
 bool logEnabled = true;
+void (*logTrouble)(const char* message);
+static bool troubleTold;  // for the file now named
 
 static const int LONGEST_NAME = 4096;
 static char chosenName[LONGEST_NAME];
@@ -14,25 +19,39 @@ static bool nameChosen;  // false: DEFAULT_LOG_FILE
 void setLogFile(const char* name) {
     snprintf(chosenName, sizeof chosenName, "%s", name);
     nameChosen = true;
+    troubleTold = false;
 }
 
 const char* logFile() { return nameChosen ? chosenName : DEFAULT_LOG_FILE; }
 
 static bool keepingLog() { return logEnabled && logFile()[0] != '\0'; }
 
-void emptyLog() {
-    if (!keepingLog()) return;
-    FILE* file = fopen(logFile(), "w");
-    if (file) fclose(file);
+// Once a file: standard error, and the protocol's hook.
+static void tellTrouble(int error) {
+    if (troubleTold) return;
+    troubleTold = true;
+    char message[LONGEST_NAME + 128];
+    snprintf(message, sizeof message, "cannot write the log %s (%s); playing on without it",
+             logFile(), strerror(error));
+    fprintf(stderr, "tenby: %s\n", message);
+    if (logTrouble) logTrouble(message);
 }
 
-void appendLog(const char* prefix, const char* text) {
+// Opens the log, writes `prefix` and `text` and a line end unless `text` is
+// null, and closes it; any failure is told.
+static void writeLog(const char* mode, const char* prefix, const char* text) {
     if (!keepingLog()) return;
-    FILE* file = fopen(logFile(), "a");
-    if (!file) return;
-    fprintf(file, "%s%s\n", prefix, text);
-    fclose(file);
+    FILE* file = fopen(logFile(), mode);
+    if (!file) return tellTrouble(errno);
+    bool written = !text || fprintf(file, "%s%s\n", prefix, text) >= 0;
+    int error = errno;
+    if (fclose(file) != 0 && written) written = false, error = errno;
+    if (!written) tellTrouble(error);
 }
+
+void emptyLog() { writeLog("w", "", nullptr); }
+
+void appendLog(const char* prefix, const char* text) { writeLog("a", prefix, text); }
 
 static char pieceLetter(int pieceByte) {
     static const char white[] = "PNBRQK??";
@@ -45,9 +64,9 @@ static char pieceLetter(int pieceByte) {
 void writeBoardLog(const Position& position) {
     char picture[8 * 25 + 64];
     int length = 0;
-    for (int row = 2; row <= 9; row++) {
-        for (int column = 1; column <= 8; column++) {
-            int piece = position.board[10 * row + column];
+    for (int rank = 8; rank >= 1; rank--) {
+        for (int file = 1; file <= 8; file++) {
+            int piece = position.board[squareAt(file, rank)];
             picture[length++] = ' ';
             picture[length++] = piece == EMPTY ? '.' : pieceLetter(piece);
             picture[length++] = ' ';

@@ -1,6 +1,7 @@
 // The game log, "outlog.txt" in the working directory unless a protocol names
 // another file. Every entry opens, appends and closes, so the file is
-// complete after each; a log that cannot be opened is skipped and play goes on.
+// complete after each. A log that cannot be opened or written is said once
+// on standard error (and to the hook below) and play goes on without it.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,9 @@ constexpr char DEFAULT_LOG_FILE[] = "outlog.txt";
 
 // The developer tools turn the log off; the engine always keeps it.
 extern bool logEnabled;
+// Told once a file when the log cannot be kept, with a sentence saying why;
+// a protocol that can show it to its GUI sets it.
+extern void (*logTrouble)(const char* message);
 
 // The file the entries go to from now on; an empty name keeps no log.
 void setLogFile(const char* name);

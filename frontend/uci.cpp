@@ -1,5 +1,7 @@
 #include "frontend/uci.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -11,15 +13,15 @@
 #include "board/game.h"
 #include "board/legalmove.h"
 #include "board/makemove.h"
+#include "board/notation.h"
 #include "frontend/freshengine.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
-#include "frontend/words.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timeman.h"
 #include "search/transtable.h"
 
 // ---------------------------------------------------------------------------
@@ -51,35 +53,17 @@ static void joinPiece(const char* piece) {
     wholeLength += static_cast<int>(length);
 }
 
-struct Word {
-    const char* text;  // within the line, followed by white space or its end
-    int length;
-};
-
 static Word lineWords[MAX_WORDS];
 static int wordCount;
 static bool tooManyWords;
 
-static void splitWords(const char* line) {
-    wordCount = 0;
-    tooManyWords = false;
-    for (const char* p = line; *p;) {
-        while (isBlank(*p)) p++;
-        if (!*p) break;
-        const char* start = p;
-        while (*p && !isBlank(*p)) p++;
-        if (wordCount == MAX_WORDS) {
-            tooManyWords = true;
-            return;
-        }
-        lineWords[wordCount++] = {start, static_cast<int>(p - start)};
-    }
+static void splitLine(const char* line) {
+    wordCount = splitWords(line, lineWords, MAX_WORDS);
+    tooManyWords = wordCount < 0;
+    if (tooManyWords) wordCount = MAX_WORDS;
 }
 
-static bool wordIs(int i, const char* text) {
-    return i < wordCount && static_cast<size_t>(lineWords[i].length) == strlen(text) &&
-           memcmp(lineWords[i].text, text, lineWords[i].length) == 0;
-}
+static bool wordIs(int i, const char* text) { return i < wordCount && wordIs(lineWords[i], text); }
 
 static const char* const COMMANDS[] = {"uci",        "debug",    "isready", "setoption",
                                        "register",   "ucinewgame", "position", "go",
@@ -94,13 +78,12 @@ static bool isCommand(const char* word) {
 // Where the line's command begins: a GUI's unknown words before it are
 // skipped. Its word goes to `word`; nullptr when the line holds none.
 static const char* commandIn(const char* line, char* word, int size) {
-    for (const char* p = line;;) {
-        while (isBlank(*p)) p++;
-        if (!*p) return nullptr;
-        commandWord(p, word, size);
-        if (isCommand(word)) return p;
-        while (*p && !isBlank(*p)) p++;
+    Word next;
+    for (const char* p = firstWord(line, next); next.length > 0; p = firstWord(p, next)) {
+        commandWord(next.text, word, size);
+        if (isCommand(word)) return next.text;
     }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -146,64 +129,134 @@ static void sendLogged(const char* text) {
     logEntry("sent> ", entry);
 }
 
+// ---------------------------------------------------------------------------
+// Options. Each takes effect from the next go; a GUI sets them only between
+// searches.
+
+enum OptionKind { SPIN, CHECK, BUTTON, STRING };
+
+struct Option {
+    const char* name;
+    OptionKind kind;
+    int defaultValue, least, most;  // a spin's; a check's default 0 or 1
+    void (*set)(int value, const char* text);
+};
+
+static const int LARGEST_TABLE_MEGABYTES = 32768;
+static const int LONGEST_OVERHEAD_MILLIS = 5000;
+
+static int multiPv = 1;
+static int moveOverheadMillis = 10;
+
+static void refuse(const char* reason);
+static void chooseLogFile(const char* name);
+
+static void setHash(int megabytes, const char*) {
+    if (resizeTransTable(megabytes)) return;
+    char text[160];
+    snprintf(text, sizeof text, "no memory for a table of %d MB; the table keeps its %d MB",
+             megabytes, transTableMegabytes());
+    refuse(text);
+}
+
+static void setThreads(int threads, const char*) { setSearchThreads(threads); }
+static void setMultiPv(int lines, const char*) { multiPv = lines; }
+// The engine ponders whenever its GUI says "go ponder"; the option only tells
+// the GUI that it may.
+static void setPonder(int, const char*) {}
+static void setMoveOverhead(int millis, const char*) { moveOverheadMillis = millis; }
+static void clearHash(int, const char*) { clearTransTable(); }
+static void setLogFileOption(int, const char* name) { chooseLogFile(name); }
+
+static const Option OPTIONS[] = {
+    {"Hash", SPIN, TT_STANDARD_MEGABYTES, 1, LARGEST_TABLE_MEGABYTES, setHash},
+    {"Threads", SPIN, 1, 1, MAX_THREADS, setThreads},
+    {"MultiPV", SPIN, 1, 1, MAX_MULTI_PV, setMultiPv},
+    {"Ponder", CHECK, 0, 0, 1, setPonder},
+    {"Move Overhead", SPIN, 10, 0, LONGEST_OVERHEAD_MILLIS, setMoveOverhead},
+    {"Clear Hash", BUTTON, 0, 0, 0, clearHash},
+    {"LogFile", STRING, 0, 0, 0, setLogFileOption},
+};
+
+static void sendOption(const Option& option) {
+    char text[160];
+    switch (option.kind) {
+    case SPIN:
+        snprintf(text, sizeof text, "option name %s type spin default %d min %d max %d",
+                 option.name, option.defaultValue, option.least, option.most);
+        break;
+    case CHECK:
+        snprintf(text, sizeof text, "option name %s type check default %s", option.name,
+                 option.defaultValue ? "true" : "false");
+        break;
+    case BUTTON: snprintf(text, sizeof text, "option name %s type button", option.name); break;
+    case STRING:
+        snprintf(text, sizeof text, "option name %s type string default %s", option.name,
+                 DEFAULT_LOG_FILE);
+        break;
+    }
+    sendLine(text);
+}
+
 static void sendIdentity() {
     sendLine("id name " ENGINE_NAME " " ENGINE_VERSION);
     sendLine("id author the " ENGINE_NAME " developers");
-    char option[128];
-    snprintf(option, sizeof option, "option name LogFile type string default %s",
-             DEFAULT_LOG_FILE);
-    sendLine(option);
+    for (const Option& option : OPTIONS) sendOption(option);
     sendLine("uciok");
 }
 
 // "cp S", or "mate M" in moves, negative when the side to move is mated.
 static void formatScore(int score, char* text, int size) {
-    if (score >= MATE_THRESHOLD)
-        snprintf(text, size, "mate %d", (MATE_SCORE - score + 1) / 2);
-    else if (score <= -MATE_THRESHOLD)
-        snprintf(text, size, "mate %d", -((MATE_SCORE + score) / 2));
+    if (isMateScore(score))
+        snprintf(text, size, "mate %d", mateInMoves(score));
     else
         snprintf(text, size, "cp %d", score);
 }
 
 static int infoLinesSent;
 
-// With `move` 0 (no legal move) the line has no PV.
-static void sendInfo(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move) {
-    char scoreText[32], line[256 + LAST_DEPTH * MOVE_TEXT];
-    formatScore(score, scoreText, sizeof scoreText);
-    int64_t rate = elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
-    int length = snprintf(line, sizeof line,
-                          "info depth %d score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64,
-                          depth, scoreText, elapsedMicros / 1000, nodes, rate);
-    if (move != 0) {
+// With no line (no legal move) the info has no PV.
+static void sendInfo(const ThinkReport& report) {
+    char scoreText[32], line[256 + MAX_LINE * MOVE_TEXT];
+    formatScore(report.score, scoreText, sizeof scoreText);
+    int64_t rate = report.elapsedMicros > 0 ? report.nodes * 1000000 / report.elapsedMicros : 0;
+    int length = snprintf(line, sizeof line, "info depth %d", report.depth);
+    if (report.multiPv > 0)
+        length += snprintf(line + length, sizeof line - length, " multipv %d", report.multiPv);
+    length += snprintf(line + length, sizeof line - length,
+                       " score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64, scoreText,
+                       report.elapsedMicros / 1000, report.nodes, rate);
+    if (report.lineLength > 0) {
         length += snprintf(line + length, sizeof line - length, " pv");
-        appendExpectedLine(line, sizeof line, length, game, move, depth);
+        appendLine(line, sizeof line, length, game, report.line, report.lineLength);
     }
     sendLine(line);
     infoLinesSent++;
 }
 
-static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
-                         bool) {
-    sendInfo(depth, score, elapsedMicros, nodes, move);
-}
-
 // Every go gets a line with a score, even a think that was cut before any
 // root move was scored or that had no move to search: mated, stalemated, or
 // the static score.
-static void sendRootInfo(Move move) {
-    int score = move != 0                               ? evaluate(game)
+static void sendRootInfo(const ThinkResult& found) {
+    int score = found.move != 0                       ? evaluate(game)
                 : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
                                                        : 0;
-    sendInfo(0, score, searchClock() - searchStart, nodeCount, move);
+    sendInfo({0, score, found.elapsedMicros, found.nodes, found.move, false, found.line,
+              found.lineLength, 0});
 }
 
-static void sendBestMove(Move move) {
+// With the reply the engine expects, when it knows one, for a GUI that ponders.
+static void sendBestMove(const ThinkResult& found) {
     char text[MOVE_TEXT] = "0000";
-    if (move != 0) formatMoveIn(game, move, text);
-    char line[32];
-    snprintf(line, sizeof line, "bestmove %s", text);
+    if (found.move != 0) formatMoveIn(game, found.move, text);
+    char line[48];
+    int length = snprintf(line, sizeof line, "bestmove %s", text);
+    if (found.move != 0 && found.lineLength >= 2) {
+        Position after = game;
+        makeMove(after, found.line[0]);
+        formatMoveIn(after, found.line[1], text);
+        snprintf(line + length, sizeof line - length, " ponder %s", text);
+    }
     sendLogged(line);
 }
 
@@ -237,6 +290,7 @@ static void startGame() {
 struct PositionCommand {
     char base[LONGEST_FEN + 8];
     Position start;
+    int halfmoveClock;  // the FEN's count towards the fifty-move rule
     bool standard;
     int firstMove;  // word index
     int moveCount;
@@ -254,6 +308,7 @@ static const char* readBase(int& i, PositionCommand& command) {
         i++;
         snprintf(command.base, sizeof command.base, "startpos");
         parseFen(command.start, counters, START_FEN);
+        command.halfmoveClock = 0;
         return nullptr;
     }
     if (!wordIs(i, "fen")) return "position needs startpos or fen";
@@ -270,6 +325,7 @@ static const char* readBase(int& i, PositionCommand& command) {
         snprintf(reasonText, sizeof reasonText, "bad FEN (%s)", reason);
         return reasonText;
     }
+    command.halfmoveClock = counters.halfmoveClock;
     return nullptr;
 }
 
@@ -340,7 +396,7 @@ static void playCommandMoves(const PositionCommand& command) {
         if (command.standard)
             newGame(game);
         else
-            newGameFrom(game, command.start);
+            newGameFrom(game, command.start, command.halfmoveClock);
         snprintf(gameBaseText, sizeof gameBaseText, "%s", command.base);
     }
     for (int k = command.known > 0 ? command.known : 0; k < command.moveCount; k++) {
@@ -358,7 +414,7 @@ static void playCommandMoves(const PositionCommand& command) {
 // leaves the position as it was.
 static void setPosition(const char* line, const char* command) {
     static PositionCommand read;
-    splitWords(command);
+    splitLine(command);
     const char* reason = readPositionCommand(read);
     if (!reason) reason = judgeMoves(read);
     if (reason) {
@@ -384,24 +440,12 @@ struct GoCommand {
     int64_t figure[GO_FIGURES];
     bool given[GO_FIGURES];
     bool infinite;
+    bool ponder;
 };
 
 // Word `i` as a whole decimal number, held within LARGEST_FIGURE.
 static bool readFigure(int i, int64_t& value) {
-    if (i >= wordCount) return false;
-    const char* p = lineWords[i].text;
-    const char* end = p + lineWords[i].length;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    if (p == end) return false;
-    int64_t figure = 0;
-    for (; p < end; p++) {
-        if (*p < '0' || *p > '9') return false;
-        if (figure < LARGEST_FIGURE) figure = figure * 10 + (*p - '0');
-    }
-    if (figure > LARGEST_FIGURE) figure = LARGEST_FIGURE;
-    value = negative ? -figure : figure;
-    return true;
+    return i < wordCount && readFigure(lineWords[i], LARGEST_FIGURE, value);
 }
 
 static int figureOf(int i) {
@@ -411,11 +455,12 @@ static int figureOf(int i) {
 }
 
 // Words it does not know are skipped; "searchmoves" and its moves too (every
-// root move is searched), and "ponder" (no pondering: a plain go).
+// root move is searched).
 static GoCommand readGo() {
     GoCommand go = {};
     for (int i = 1; i < wordCount; i++) {
         if (wordIs(i, "infinite")) go.infinite = true;
+        if (wordIs(i, "ponder")) go.ponder = true;
         int f = figureOf(i);
         if (f >= 0 && readFigure(i + 1, go.figure[f])) {
             go.given[f] = true;
@@ -443,24 +488,33 @@ static void clockOf(const GoCommand& go, int64_t& clock, int64_t& increment) {
     increment *= 1000;
 }
 
+static std::atomic<bool> stopFlag;
+static void searchPoll();
+
 // A go without any limit searches until "stop", as "go infinite" does.
 static ThinkLimits limitsOf(const GoCommand& go) {
-    ThinkLimits limits = {LAST_DEPTH, 0, false, false, false, false, wallClock};
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.clock = wallClock;
+    limits.stop = &stopFlag;
+    limits.hooks = {sendInfo, writeSearchSummary, searchPoll};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);
     if (go.given[NODES]) limits.nodeLimit = go.figure[NODES] > 0 ? go.figure[NODES] : 1;
     bool clockGiven = go.given[WTIME] || go.given[BTIME] || go.given[WINC] || go.given[BINC];
+    const int64_t overhead = moveOverheadMillis * 1000LL;
     if (go.given[MOVETIME]) {
-        int64_t budget = go.figure[MOVETIME] * 1000;
-        timeBudget = budget < 0 ? 0 : budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+        limits.timeBudget = fixedTimeBudget(go.figure[MOVETIME] * 1000, overhead);
         limits.budgeted = limits.fixedTime = true;
     } else if (clockGiven) {
         int64_t clock, increment;
         clockOf(go, clock, increment);
-        setSafeTimeBudget(clock, increment);
+        limits.timeBudget = clockBudget(clock - overhead, increment);
         limits.budgeted = true;
     }
+    limits.multiPv = multiPv;
+    limits.pondering = go.ponder;
     bool limited = clockGiven || go.given[MOVETIME] || go.given[DEPTH] || go.given[NODES] ||
                    go.given[MATE];
     limits.infinite = go.infinite || !limited;
@@ -469,48 +523,76 @@ static ThinkLimits limitsOf(const GoCommand& go) {
 
 static bool searchingInfinitely;
 static bool quitting;  // "quit" came during the search
+static int searchBudget;  // the go's, kept for a ponder hit
 
 // Returns false when "quit" came during the search: no move is sent then.
 static bool startSearch(const char* command) {
-    splitWords(command);
+    splitLine(command);
     ThinkLimits limits = limitsOf(readGo());
     searchingInfinitely = limits.infinite;
+    searchBudget = limits.timeBudget;
     quitting = false;
     infoLinesSent = 0;
-    Move move = thinkWithin(game, limits);
+    ThinkResult found = think(engineSearch, game, limits);
     if (quitting) return false;
-    if (infoLinesSent == 0) sendRootInfo(move);
-    sendBestMove(move);
+    if (infoLinesSent == 0) sendRootInfo(found);
+    sendBestMove(found);
     return true;
 }
 
-// Lines that wait for the search to end. An infinite search ends for them,
-// as a GUI that forgot its "stop" means; any other ends by its own limits.
-static bool waitsForSearch(const char* word) {
-    return !strcmp(word, "uci") || !strcmp(word, "setoption") || !strcmp(word, "ucinewgame") ||
-           !strcmp(word, "position") || !strcmp(word, "go");
+// What a line does when it arrives during a search.
+enum class DuringSearch {
+    AT_ONCE,  // answered or ignored at once, the search goes on
+    WAITS,    // taken once the search is over; an infinite search ends for it,
+              // as a GUI that forgot its "stop" means
+    ENDS,     // taken, and the search ends
+};
+
+struct SearchRule {
+    const char* word;
+    DuringSearch rule;
+};
+
+static const SearchRule SEARCH_RULES[] = {
+    {"isready", DuringSearch::AT_ONCE},   {"debug", DuringSearch::AT_ONCE},
+    {"register", DuringSearch::AT_ONCE},  {"ponderhit", DuringSearch::AT_ONCE},
+    {"stop", DuringSearch::ENDS},         {"quit", DuringSearch::ENDS},
+    {"uci", DuringSearch::WAITS},         {"setoption", DuringSearch::WAITS},
+    {"ucinewgame", DuringSearch::WAITS},  {"position", DuringSearch::WAITS},
+    {"go", DuringSearch::WAITS},
+};
+
+// A line that names no command is ignored at once.
+static DuringSearch ruleOf(const char* word, bool named) {
+    for (const SearchRule& rule : SEARCH_RULES)
+        if (named && !strcmp(word, rule.word)) return rule.rule;
+    return DuringSearch::AT_ONCE;
 }
 
-// While the search runs: "isready" answered at once, "stop" and "quit" taken;
-// at the end of input an infinite search stops, since no stop can come.
+// While the search runs, every waiting line in order, each whole however many
+// pieces the reader cut it into: those answered at once are taken, those that
+// wait are passed over. At the end of input an infinite search stops, since
+// no stop can come; a limited one goes on for whoever still reads its answer.
 static void searchPoll() {
-    char piece[LINE_BUFFER];
-    while (peekLine(piece)) {
+    leaveIfOutputGone();
+    static char line[LONGEST_LINE];
+    for (int index = 0, pieces; !stopFlag && (pieces = peekWholeLine(index, line, sizeof line));) {
         char word[16];
-        bool named = commandIn(piece, word, sizeof word) != nullptr;
-        // A line in pieces is read whole after the search.
-        if (!endsLine(piece) || (named && waitsForSearch(word))) {
-            if (searchingInfinitely) stopRequested = true;
-            return;
+        bool named = commandIn(line, word, sizeof word) != nullptr;
+        DuringSearch rule = ruleOf(word, named);
+        if (rule == DuringSearch::WAITS) {
+            if (searchingInfinitely) stopFlag = true;
+            index += pieces;
+            continue;
         }
-        logEntry("> ", piece);
-        dropLine();
+        logEntry("> ", line);
+        dropPieces(index, pieces);
         if (named && !strcmp(word, "isready")) sendLine("readyok");
-        if (named && !strcmp(word, "stop")) stopRequested = true;
-        if (named && !strcmp(word, "quit")) quitting = stopRequested = true;
-        if (stopRequested) return;
+        if (named && !strcmp(word, "ponderhit")) ponderHit(engineSearch, searchBudget);
+        if (named && !strcmp(word, "quit")) quitting = true;
+        if (rule == DuringSearch::ENDS) stopFlag = true;
     }
-    if (searchingInfinitely && inputEnded()) stopRequested = true;
+    if (searchingInfinitely && inputEnded()) stopFlag = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -533,10 +615,32 @@ static void chooseLogFile(const char* name) {
     if (logBegun) emptyLog();
 }
 
+static const Option* optionNamed(const char* name) {
+    for (const Option& option : OPTIONS)
+        if (sameNameIgnoringCase(name, option.name)) return &option;
+    return nullptr;
+}
+
+// A spin's figure held within its range, a check's true or false; false when
+// the value is neither.
+static bool optionValue(const Option& option, const char* text, int& value) {
+    if (option.kind == CHECK) {
+        value = sameNameIgnoringCase(text, "true");
+        return value || sameNameIgnoringCase(text, "false");
+    }
+    if (option.kind != SPIN) return true;
+    Word word;
+    firstWord(text, word);
+    int64_t figure;
+    if (!readFigure(word, LARGEST_FIGURE, figure)) return false;
+    value = static_cast<int>(std::clamp<int64_t>(figure, option.least, option.most));
+    return true;
+}
+
 // setoption name NAME [value VALUE]; the name is all the words up to "value",
-// the value the rest of the line. Only LogFile is known.
+// the value the rest of the line. An unknown name is ignored.
 static void setOption(const char* command) {
-    splitWords(command);
+    splitLine(command);
     if (!wordIs(1, "name")) return;
     char name[64] = "";
     int i = 2, length = 0;
@@ -544,17 +648,18 @@ static void setOption(const char* command) {
         if (length < static_cast<int>(sizeof name))  // a longer name is no option's
             length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
                                lineWords[i].length, lineWords[i].text);
-    if (length >= static_cast<int>(sizeof name) || !sameNameIgnoringCase(name, "LogFile")) return;
+    const Option* option = length < static_cast<int>(sizeof name) ? optionNamed(name) : nullptr;
+    if (!option) return;
     static char value[LONGEST_LINE];
     value[0] = '\0';
     if (i < wordCount) {
-        const char* start = lineWords[i].text + lineWords[i].length;
-        while (isBlank(*start)) start++;
+        const char* start = skipBlanks(lineWords[i].text + lineWords[i].length);
         int end = static_cast<int>(strlen(start));
         while (end > 0 && isBlank(start[end - 1])) end--;
         snprintf(value, sizeof value, "%.*s", end, start);
     }
-    chooseLogFile(value);
+    int figure = 0;
+    if (optionValue(*option, value, figure)) option->set(figure, value);
 }
 
 static void newUciGame() {
@@ -604,7 +709,7 @@ static bool uciChosen(const char* line, bool firstLine) {
 }
 
 static void beginUci(bool) {
-    thinkHooks = {thinkingLine, writeSearchSummary, searchPoll};
+    logTrouble = refuse;
     setLogFile(DEFAULT_LOG_FILE);
     logBegun = false;
     earlyLength = 0;

@@ -1,64 +1,58 @@
 #include "frontend/xboard.h"
 
+#include <atomic>
 #include <cinttypes>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "board/fen.h"
 #include "board/game.h"
 #include "board/legalmove.h"
+#include "board/notation.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
-#include "frontend/words.h"
-#include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timeman.h"
+#include "search/transtable.h"
 
-// Sent at once: done=1 ends the GUI's wait for more.
+// Sent at once: done=1 ends the GUI's wait for more. eboard reads no
+// feature of the first line an engine sends, and of the rest only myname,
+// setboard, usermove and done: those four come after a first line that it
+// may lose.
 static const char FEATURES[] =
-    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" ping=1 setboard=1 playother=1"
-    " usermove=0 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 variants=\"normal\""
-    " name=0 nps=0 debug=1 memory=0 smp=0 exclude=0\n"
+    "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
+    " variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0"
+    " option=\"MultiPV -spin 1 1 64\"\n"
+    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" setboard=1 usermove=0\n"
     "feature done=1\n";
 
 static const int64_t MICROS_PER_SECOND = 1000000;
 static const int64_t MICROS_PER_CENTISECOND = 10000;
-// A GUI that gives no clock gets moves as if five minutes were left.
-static const int64_t UNKNOWN_CLOCK_MICROS = 300 * MICROS_PER_SECOND;
-// Scores this near MATE_SCORE are mates, MATE_SCORE less the plies to mate.
-static const int MATE_RANGE = 1000;
 static const int GUI_MATE = 100000;
 
-// The clock as the GUI sets it, and the engine's own account of it between
-// the GUI's "time" lines.
-struct TimeControl {
-    int movesPerSession;  // 0: the whole game is one session
-    int64_t sessionMicros;
-    int64_t incrementMicros;
-    bool clockKnown;
-    int64_t clockMicros;  // the engine's clock
-    int movesThisSession;
-    int64_t moveMicros;   // "st": this long for every move; 0 when not set
-    int depthLimit;       // "sd"; 0 when not set
-};
-
-static TimeControl control;
+static SessionClock control;
+static int depthLimit;  // "sd"; 0 when not set
 static bool posting;
 static bool analysing;
+static bool pondering;  // "hard": thinks on the opponent's time
+static int multiPv = 1;
 
-enum class Thinking { NONE, OWN_MOVE, ANALYSIS };
+// PONDER thinks on the reply it expects, until the opponent's move comes: the
+// same move makes it the engine's own think (OWN_MOVE), any other ends it.
+enum class Thinking { NONE, OWN_MOVE, ANALYSIS, PONDER };
 enum class ThinkEnd { ON_ITS_OWN, MOVE_NOW, ABANDONED };
 
 static Thinking thinking;
 static ThinkEnd thinkEnd;
-// The think's root, kept apart from the game, whose side the search flips
-// for its null moves while the poll may look.
-static Position thinkRoot;
+static std::atomic<bool> stopFlag;
 static int thinkRootMoves;
-static int reportedDepth;
+static const Position* thinkRoot = &game;  // what the thinking lines' moves are played from
+static Move ponderReply;
+static bool ponderHitCame;
+static int64_t ponderHitAt;  // wall clock, when the expected reply came
 
 // ---------------------------------------------------------------------------
 // Output.
@@ -76,47 +70,23 @@ static void sendMove(Move move) {
 // Mates as the GUI counts them: 100000 + N when mating in N moves, minus
 // that when being mated.
 static int guiScore(int score) {
-    if (score > MATE_SCORE - MATE_RANGE) return GUI_MATE + (MATE_SCORE - score + 1) / 2;
-    if (score < MATE_RANGE - MATE_SCORE) return -GUI_MATE - (MATE_SCORE + score + 1) / 2;
-    return score;
+    if (!isMateScore(score)) return score;
+    return score > 0 ? GUI_MATE + mateInMoves(score) : -GUI_MATE + mateInMoves(score);
 }
 
-// One line an iteration, with the expected line from the table: the GUI shows
-// a second line of the same depth as another variation, so a new best move
-// inside an iteration is not printed.
-static void thinkingLine(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
-                         bool newBest) {
-    if (newBest) return;
-    reportedDepth = depth;
+// One line an iteration, with the expected line: the GUI shows a second line
+// of the same depth as another variation, so a new best move inside an
+// iteration is not printed.
+static void thinkingLine(const ThinkReport& report) {
+    if (report.newBest) return;
     if (!posting && thinking != Thinking::ANALYSIS) return;
     if (thinkEnd == ThinkEnd::ABANDONED) return;  // the GUI has moved on
     char text[LINE_BUFFER];
-    int used = snprintf(text, sizeof text, "%d %d %" PRId64 " %" PRId64, depth, guiScore(score),
-                        elapsedMicros / MICROS_PER_CENTISECOND, nodes);
-    appendExpectedLine(text, sizeof text, used, thinkRoot, move, depth);
+    int used = snprintf(text, sizeof text, "%d %d %" PRId64 " %" PRId64, report.depth,
+                        guiScore(report.score), report.elapsedMicros / MICROS_PER_CENTISECOND,
+                        report.nodes);
+    appendLine(text, sizeof text, used, *thinkRoot, report.line, report.lineLength);
     sendLine(text);
-}
-
-// ---------------------------------------------------------------------------
-// Reading figures.
-
-// A non-negative decimal figure with an optional fraction, in units of
-// `unitMicros`; false when none stands at `text`.
-static bool readDecimal(const char*& text, int64_t unitMicros, int64_t& micros) {
-    const char* p = text;
-    while (isBlank(*p)) p++;
-    int64_t whole = 0, fraction = 0, scale = 1;
-    bool digits = false;
-    for (; *p >= '0' && *p <= '9'; p++, digits = true)
-        if (whole < INT_MAX) whole = whole * 10 + (*p - '0');
-    if (*p == '.') {
-        for (p++; *p >= '0' && *p <= '9'; p++, digits = true)
-            if (scale < MICROS_PER_SECOND) fraction = fraction * 10 + (*p - '0'), scale *= 10;
-    }
-    if (!digits) return false;
-    micros = whole * unitMicros + fraction * unitMicros / scale;
-    text = p;
-    return true;
 }
 
 // Minutes, or minutes:seconds.
@@ -151,8 +121,8 @@ static void newGameCommand(const char*) {
     newGame(game);
     engineSide = BLACK;
     control.moveMicros = 0;
-    control.depthLimit = 0;
     control.movesThisSession = 0;
+    depthLimit = 0;
 }
 
 static void forceCommand(const char*) { engineSide = NO_SIDE; }
@@ -169,7 +139,7 @@ static void setBoard(const char* fen) {
         sendLine("tellusererror Illegal position");
         return;
     }
-    newGameFrom(game, position);
+    newGameFrom(game, position, counters.halfmoveClock);
     writeBoardLog(game);
 }
 
@@ -182,16 +152,11 @@ static void takeMove(const char* text, const char* logged) {
         appendLog("GotMove> ", logged);
         if (playIntoGame(game, move)) return;
     }
-    int length = 0;
-    while (text[length] && !isBlank(text[length])) length++;
+    Word word;
+    firstWord(text, word);
     char reply[LINE_BUFFER + 16];
-    snprintf(reply, sizeof reply, "Illegal move: %.*s", length, text);
+    snprintf(reply, sizeof reply, "Illegal move: %.*s", word.length, word.text);
     sendLine(reply);
-}
-
-static const char* skipBlanks(const char* text) {
-    while (isBlank(*text)) text++;
-    return text;
 }
 
 static void userMove(const char* args) {
@@ -229,7 +194,7 @@ static void setMoveTime(const char* args) {
 static void setDepth(const char* args) {
     int depth;
     if (!readNumber(args, depth)) return badFigures("sd");
-    control.depthLimit = depth > 0 ? depth : 0;
+    depthLimit = depth > 0 ? depth : 0;
 }
 
 static void setClock(const char* args) {
@@ -262,15 +227,42 @@ static void analyze(const char*) {
 }
 
 static void exitAnalysis(const char*) { analysing = false; }
+static void ponderOn(const char*) { pondering = true; }
+static void ponderOff(const char*) { pondering = false; }
 
-// "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL": the depth last finished,
-// with all of its moves searched.
+// "memory N": the table in N megabytes; "cores N": search threads.
+static void setMemory(const char* args) {
+    int megabytes;
+    if (!readNumber(args, megabytes) || megabytes < 1) return badFigures("memory");
+    if (!resizeTransTable(megabytes)) sendLine("Error (not enough memory): memory");
+}
+
+static void setCores(const char* args) {
+    int cores;
+    if (!readNumber(args, cores) || cores < 1) return badFigures("cores");
+    setSearchThreads(cores);
+}
+
+// "option MultiPV=N", the one option it offers.
+static void setOption(const char* args) {
+    args = skipBlanks(args);
+    int lines;
+    const char* figure = args + strlen("MultiPV=");
+    if (strncmp(args, "MultiPV=", strlen("MultiPV=")) != 0 || !readNumber(figure, lines))
+        return sendLine("Error (unknown option): option");
+    multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+}
+
+// "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL": the iteration being
+// searched and the root moves it has still to search.
 static void status(const char*) {
     if (!analysing) return;
-    int64_t elapsed = thinking == Thinking::ANALYSIS ? searchClock() - searchStart : 0;
+    ThinkProgress progress = {0, 0, 0, thinkRootMoves};
+    if (thinking == Thinking::ANALYSIS) progress = thinkProgress(engineSearch, thinkRootMoves);
     char text[128];
-    snprintf(text, sizeof text, "stat01: %" PRId64 " %" PRId64 " %d 0 %d",
-             elapsed / MICROS_PER_CENTISECOND, nodeCount, reportedDepth, thinkRootMoves);
+    snprintf(text, sizeof text, "stat01: %" PRId64 " %" PRId64 " %d %d %d",
+             progress.elapsedMicros / MICROS_PER_CENTISECOND, progress.nodes, progress.depth,
+             progress.rootMovesLeft, thinkRootMoves);
     sendLine(text);
 }
 
@@ -278,75 +270,111 @@ static void undo(const char*) { takeBack(1); }
 static void removeTwo(const char*) { takeBack(2); }
 static void nothing(const char*) {}
 
+// What a line does when it arrives while the engine thinks.
+enum class DuringThink {
+    AT_ONCE,   // answered at once; the think goes on
+    WAITS,     // taken once the think is over
+    MOVE_NOW,  // the think ends and its move is played
+    ENDS,      // the think ends, no move sent; the line is taken then
+};
+
 struct Command {
     const char* word;
     void (*run)(const char* args);  // the line after the word
-    bool keepsAnalysis;  // leaves position and mode alone: done at once while analysing
-    bool endsOwnThink;   // ends the engine's think on its move, with no move sent
+    DuringThink inAnalysis;
+    DuringThink onOwnMove;
 };
+
+static const DuringThink AT_ONCE = DuringThink::AT_ONCE, WAITS = DuringThink::WAITS,
+                         MOVE_NOW = DuringThink::MOVE_NOW, ENDS = DuringThink::ENDS;
 
 static const Command COMMANDS[] = {
-    {"xboard", nothing, true, false},        {"protover", handshake, true, false},
-    {"accepted", nothing, true, false},      {"rejected", nothing, true, false},
-    {"new", newGameCommand, false, true},    {"force", forceCommand, false, true},
-    {"go", goCommand, false, false},         {"playother", playOther, false, false},
-    {"setboard", setBoard, false, true},     {"usermove", userMove, false, false},
-    {"level", setLevel, true, false},        {"st", setMoveTime, true, false},
-    {"sd", setDepth, true, false},           {"time", setClock, true, false},
-    {"otim", opponentClock, true, false},    {"?", nothing, true, false},
-    {"ping", ping, true, false},             {"result", result, false, true},
-    {"draw", nothing, true, false},          {"post", postOn, true, false},
-    {"nopost", postOff, true, false},        {"hard", nothing, true, false},
-    {"easy", nothing, true, false},          {"analyze", analyze, false, false},
-    {".", status, true, false},              {"exit", exitAnalysis, false, true},
-    {"undo", undo, false, false},            {"remove", removeTwo, false, false},
-    {"computer", nothing, true, false},      {"name", nothing, true, false},
-    {"rating", nothing, true, false},        {"random", nothing, true, false},
-    {"ics", nothing, true, false},           {"quit", nothing, false, true},
+    {"xboard", nothing, AT_ONCE, WAITS},         {"protover", handshake, AT_ONCE, WAITS},
+    {"accepted", nothing, AT_ONCE, WAITS},       {"rejected", nothing, AT_ONCE, WAITS},
+    {"new", newGameCommand, ENDS, ENDS},         {"force", forceCommand, ENDS, ENDS},
+    {"go", goCommand, ENDS, WAITS},              {"playother", playOther, ENDS, WAITS},
+    {"setboard", setBoard, ENDS, ENDS},          {"usermove", userMove, ENDS, WAITS},
+    {"level", setLevel, AT_ONCE, WAITS},         {"st", setMoveTime, AT_ONCE, WAITS},
+    {"sd", setDepth, AT_ONCE, WAITS},            {"time", setClock, AT_ONCE, WAITS},
+    {"otim", opponentClock, AT_ONCE, WAITS},     {"?", nothing, AT_ONCE, MOVE_NOW},
+    {"ping", ping, AT_ONCE, WAITS},              {"result", result, ENDS, ENDS},
+    {"draw", nothing, AT_ONCE, WAITS},           {"post", postOn, AT_ONCE, WAITS},
+    {"nopost", postOff, AT_ONCE, WAITS},         {"hard", ponderOn, AT_ONCE, WAITS},
+    {"easy", ponderOff, AT_ONCE, WAITS},         {"analyze", analyze, ENDS, WAITS},
+    {".", status, AT_ONCE, WAITS},               {"exit", exitAnalysis, ENDS, ENDS},
+    {"undo", undo, ENDS, WAITS},                 {"remove", removeTwo, ENDS, WAITS},
+    {"computer", nothing, AT_ONCE, WAITS},       {"name", nothing, AT_ONCE, WAITS},
+    {"rating", nothing, AT_ONCE, WAITS},         {"random", nothing, AT_ONCE, WAITS},
+    {"ics", nothing, AT_ONCE, WAITS},            {"quit", nothing, ENDS, ENDS},
+    // Nothing to do: with colors=0 the side comes from go and playother
+    // (eboard still sends white and black); no book or hints; no endgame
+    // tables; the pieces a user touches on the GUI's board.
+    {"white", nothing, AT_ONCE, WAITS},          {"black", nothing, AT_ONCE, WAITS},
+    {"ponder", nothing, AT_ONCE, WAITS},         {"hint", nothing, AT_ONCE, WAITS},
+    {"bk", nothing, AT_ONCE, WAITS},             {"memory", setMemory, AT_ONCE, WAITS},
+    {"cores", setCores, AT_ONCE, WAITS},         {"egtpath", nothing, AT_ONCE, WAITS},
+    {"option", setOption, AT_ONCE, WAITS},
+    {"lift", nothing, AT_ONCE, WAITS},           {"put", nothing, AT_ONCE, WAITS},
+    {"hover", nothing, AT_ONCE, WAITS},
 };
 
-// The line's first word into `word` (LINE_BUFFER bytes); returns the rest.
-static const char* splitWord(const char* line, char* word) {
-    line = skipBlanks(line);
-    int length = 0;
-    while (*line && !isBlank(*line)) word[length++] = *line++;
-    word[length] = '\0';
-    return line;
-}
-
-static const Command* commandNamed(const char* word) {
+static const Command* commandNamed(const Word& word) {
     for (const Command& command : COMMANDS)
-        if (!strcmp(command.word, word)) return &command;
+        if (wordIs(word, command.word)) return &command;
     return nullptr;
 }
 
-static bool isMoveWord(const char* word) {
-    return word[0] >= 'a' && word[0] <= 'h' && word[1] >= '1' && word[1] <= '8' &&
-           word[2] >= 'a' && word[2] <= 'h' && word[3] >= '1' && word[3] <= '8';
-}
-
 static void runLine(const char* line) {
-    char word[LINE_BUFFER];
-    const char* args = splitWord(line, word);
+    Word word;
+    const char* args = firstWord(line, word);
     if (const Command* command = commandNamed(word)) {
         command->run(args);
-    } else if (isMoveWord(word)) {
-        takeMove(skipBlanks(line), line);
-    } else if (word[0]) {
+    } else if (word.length >= 4 && startsWithMove(word.text)) {
+        takeMove(word.text, line);
+    } else if (word.length > 0) {
         char reply[LINE_BUFFER + 32];
-        snprintf(reply, sizeof reply, "Error (unknown command): %s", word);
+        snprintf(reply, sizeof reply, "Error (unknown command): %.*s", word.length, word.text);
         sendLine(reply);
     }
 }
 
-// Whether a waiting line will change what the analysis looks at (a move, or
-// a command that does not keep it) or end the engine's own think.
-static bool stopsThink(const char* line, Thinking kind) {
-    char word[LINE_BUFFER];
-    splitWord(line, word);
+// What `line` does during a think of `kind`: a move changes what the
+// analysis looks at and waits for the engine's own move; any other word is
+// answered at once (an unknown one with its error). On the opponent's time
+// the engine thinks as if analysing, and "easy" ends it; the opponent's move
+// is taken apart (ponderMove).
+static DuringThink duringThink(const char* line, Thinking kind) {
+    Word word;
+    firstWord(line, word);
     const Command* command = commandNamed(word);
-    if (kind == Thinking::ANALYSIS) return command ? !command->keepsAnalysis : isMoveWord(word);
-    return command && command->endsOwnThink;
+    const bool ownMove = kind == Thinking::OWN_MOVE;
+    if (kind == Thinking::PONDER && command && command->run == ponderOff) return ENDS;
+    if (command) return ownMove ? command->onOwnMove : command->inAnalysis;
+    if (word.length >= 4 && startsWithMove(word.text)) return ownMove ? WAITS : ENDS;
+    return ownMove ? WAITS : AT_ONCE;
+}
+
+// The opponent's move in a line that came while the engine pondered: its
+// move word when the line is a move, else 0.
+static Move opponentMoveIn(const char* line) {
+    Word word;
+    const char* rest = firstWord(line, word);
+    if (wordIs(word, "usermove")) firstWord(rest, word);
+    if (word.length < 4 || !startsWithMove(word.text)) return 0;
+    return legalMoveFromText(game, word.text);
+}
+
+// The expected reply came: it is played as any move of the opponent's, and
+// the think goes on as the engine's own, on its clock from now.
+static void ponderHitBy(const char* line) {
+    appendLog("> ", line);
+    appendLog("GotMove> ", skipBlanks(line));
+    playIntoGame(game, ponderReply);
+    thinkRoot = &game;
+    thinking = Thinking::OWN_MOVE;
+    ponderHitCame = true;
+    ponderHitAt = wallClock();
+    ponderHit(engineSearch, sessionBudget(control));
 }
 
 // ---------------------------------------------------------------------------
@@ -354,87 +382,66 @@ static bool stopsThink(const char* line, Thinking kind) {
 
 static void stopThink(ThinkEnd end) {
     thinkEnd = end;
-    stopRequested = true;
+    stopFlag = true;
 }
 
-// On its own move the engine looks only at the first waiting line: "?" moves
-// now, a line that ends the game or the run abandons the think, and anything
-// else waits for the move.
-static void pollOwnMove() {
+// Every waiting line, in order, by the rules of the think: those answered
+// at once are taken, those that wait are passed over, and the first that
+// ends the think stays for the command loop (a "?" is taken).
+static void pollInput() {
+    leaveIfOutputGone();
+    if (stopFlag) return;
     char line[LINE_BUFFER];
-    if (!peekLine(line)) {
-        if (inputEnded()) stopThink(ThinkEnd::MOVE_NOW);
-        return;
-    }
-    char word[LINE_BUFFER];
-    splitWord(line, word);
-    if (!strcmp(word, "?")) {
-        dropLine();
-        appendLog("> ", line);
-        stopThink(ThinkEnd::MOVE_NOW);
-    } else if (stopsThink(line, Thinking::OWN_MOVE)) {
-        stopThink(ThinkEnd::ABANDONED);
-    }
-}
-
-// Analysing, it answers every line that leaves the position alone at once
-// and stops for the others, which the command loop then takes.
-static void pollAnalysis() {
-    char line[LINE_BUFFER];
-    while (peekLine(line)) {
-        if (stopsThink(line, Thinking::ANALYSIS)) {
-            stopThink(ThinkEnd::ABANDONED);
-            return;
+    for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;) {
+        if (thinking == Thinking::PONDER && ponderReply != 0 &&
+            opponentMoveIn(line) == ponderReply) {
+            dropPieces(index, pieces);
+            ponderHitBy(line);
+            continue;
         }
-        dropLine();
+        DuringThink rule = duringThink(line, thinking);
+        if (rule == WAITS) {
+            index += pieces;
+            continue;
+        }
+        if (rule == ENDS) return stopThink(ThinkEnd::ABANDONED);
+        dropPieces(index, pieces);
         appendLog("> ", line);
+        if (rule == MOVE_NOW) return stopThink(ThinkEnd::MOVE_NOW);
         runLine(line);
     }
-    if (inputEnded()) stopThink(ThinkEnd::ABANDONED);
+    // No GUI is left to move on: the own move is played, an analysis ends.
+    if (inputClosed())
+        stopThink(thinking == Thinking::OWN_MOVE ? ThinkEnd::MOVE_NOW : ThinkEnd::ABANDONED);
 }
 
-static void pollInput() {
-    if (stopRequested) return;
-    if (thinking == Thinking::OWN_MOVE) pollOwnMove();
-    if (thinking == Thinking::ANALYSIS) pollAnalysis();
-}
-
+// Whether a line that ends a think of `kind` waits already.
 static bool stopperWaits(Thinking kind) {
     char line[LINE_BUFFER];
-    return peekLine(line) && stopsThink(line, kind);
+    for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;
+         index += pieces)
+        if (duringThink(line, kind) == ENDS) return true;
+    return false;
 }
 
-static Move runThink(Thinking kind, const ThinkLimits& limits) {
-    thinkRoot = game;
-    thinkRootMoves = legalMoveCount(game);
-    reportedDepth = 0;
+static ThinkLimits thinkLimits() {
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.clock = wallClock;
+    limits.stop = &stopFlag;
+    limits.hooks = {thinkingLine, writeSearchSummary, pollInput};
+    return limits;
+}
+
+static ThinkResult runThink(Thinking kind, const Position& root, const ThinkLimits& limits) {
+    thinkRoot = &root;
+    thinkRootMoves = legalMoveCount(root);
     thinkEnd = ThinkEnd::ON_ITS_OWN;
     thinking = kind;
-    Move move = thinkWithin(game, limits);
+    ThinkResult found = think(engineSearch, root, limits);
     thinking = Thinking::NONE;
-    return move;
-}
-
-static void setBudget() {
-    if (control.moveMicros > 0) {
-        int64_t budget = control.moveMicros - CLOCK_RESERVE_MICROS;
-        if (budget < SHORTEST_BUDGET_MICROS) budget = SHORTEST_BUDGET_MICROS;
-        timeBudget = budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
-        return;
-    }
-    setSafeTimeBudget(control.clockKnown ? control.clockMicros : UNKNOWN_CLOCK_MICROS,
-                      control.incrementMicros);
-}
-
-// The engine's own account of its clock after a move, until the GUI's next
-// "time" line: the time used off, the increment on, and a new session's time
-// once the session's moves are made.
-static void chargeClock(int64_t usedMicros) {
-    control.clockMicros += control.incrementMicros - usedMicros;
-    if (control.movesPerSession > 0 && ++control.movesThisSession >= control.movesPerSession) {
-        control.movesThisSession = 0;
-        control.clockMicros += control.sessionMicros;
-    }
+    thinkRoot = &game;
+    return found;
 }
 
 static bool engineOnMove() {
@@ -442,40 +449,78 @@ static bool engineOnMove() {
            legalMoveCount(game) > 0;
 }
 
-static void playEngineMove() {
-    if (stopperWaits(Thinking::OWN_MOVE)) return;
-    int lastDepth = control.depthLimit == 0 ? LAST_DEPTH
-                    : control.depthLimit < FIRST_DEPTH ? FIRST_DEPTH
-                    : control.depthLimit < LAST_DEPTH ? control.depthLimit : LAST_DEPTH;
-    ThinkLimits limits = {lastDepth, 0, true, control.moveMicros > 0, false, true, wallClock};
-    setBudget();
-    int64_t started = wallClock();
-    Move move = runThink(Thinking::OWN_MOVE, limits);
-    if (thinkEnd == ThinkEnd::ABANDONED || move == 0) return;
+static int lastDepthWithin(int depth) {
+    return depth == 0 ? LAST_DEPTH : depth < FIRST_DEPTH ? FIRST_DEPTH
+                                   : depth < LAST_DEPTH  ? depth
+                                                         : LAST_DEPTH;
+}
+
+static ThinkLimits ownMoveLimits() {
+    ThinkLimits limits = thinkLimits();
+    limits.lastDepth = lastDepthWithin(depthLimit);
+    limits.timeBudget = sessionBudget(control);
+    limits.budgeted = true;
+    limits.fixedTime = control.moveMicros > 0;
+    limits.multiPv = multiPv;
+    return limits;
+}
+
+static void sendOwnMove(Move move, int64_t startedAt) {
     sendMove(move);
     playIntoGame(game, move);
-    chargeClock(wallClock() - started);
+    chargeSessionClock(control, wallClock() - startedAt);
+}
+
+// With pondering on, the engine thinks on the reply it expects after its
+// move for as long as the opponent does. When that reply comes, the think
+// goes on as its own and its move is sent; any other line that changes the
+// game ends it, and the command loop takes that line. Returns the move sent,
+// with its line, for the next ponder; a null move when none was.
+static ThinkResult ponderAfter(const ThinkResult& found) {
+    ThinkResult none = {};
+    if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= MAX_GAME_MOVES)
+        return none;
+    Position root = game;
+    ponderReply = found.line[1];
+    if (!playMove(root, ponderReply) || legalMoveCount(root) == 0) return none;
+    ThinkLimits limits = ownMoveLimits();
+    limits.pondering = true;
+    ponderHitCame = false;
+    ThinkResult reply = runThink(Thinking::PONDER, root, limits);
+    ponderReply = 0;
+    if (!ponderHitCame || thinkEnd == ThinkEnd::ABANDONED || reply.move == 0) return none;
+    sendOwnMove(reply.move, ponderHitAt);
+    return reply;
+}
+
+static void playEngineMove() {
+    if (stopperWaits(Thinking::OWN_MOVE)) return;
+    ThinkLimits limits = ownMoveLimits();
+    limits.randomOpening = true;
+    int64_t started = wallClock();
+    ThinkResult found = runThink(Thinking::OWN_MOVE, game, limits);
+    if (thinkEnd == ThinkEnd::ABANDONED || found.move == 0) return;
+    sendOwnMove(found.move, started);
+    while (found.move != 0) found = ponderAfter(found);
 }
 
 // An infinite think on the game as it stands, until a line changes it.
 static void analyse() {
     if (stopperWaits(Thinking::ANALYSIS)) return;
-    ThinkLimits limits = {LAST_DEPTH, 0, false, false, true, false, wallClock};
-    runThink(Thinking::ANALYSIS, limits);
+    ThinkLimits limits = thinkLimits();
+    limits.infinite = true;
+    limits.multiPv = multiPv;
+    runThink(Thinking::ANALYSIS, game, limits);
 }
 
 // ---------------------------------------------------------------------------
 // The protocol's part of the run.
 
-static bool isQuit(const char* line) {
-    char word[LINE_BUFFER];
-    splitWord(line, word);
-    return !strcmp(word, "quit");
-}
-
 static bool xboardLine(const char* line) {
     appendLog("> ", line);
-    if (isQuit(line)) return false;
+    Word word;
+    firstWord(line, word);
+    if (wordIs(word, "quit")) return false;
     runLine(line);
     if (analysing)
         analyse();
@@ -485,12 +530,10 @@ static bool xboardLine(const char* line) {
 }
 
 static bool chosenBy(const char* line, bool) {
-    char word[16];
-    commandWord(line, word, sizeof word);
-    if (strcmp(word, "protover") != 0) return false;
-    const char* figure = skipBlanks(line) + strlen("protover");
+    Word word;
+    const char* figure = firstWord(line, word);
     int version;
-    return readNumber(figure, version) && version >= 2;
+    return wordIs(word, "protover") && readNumber(figure, version) && version >= 2;
 }
 
 static void begin(bool takingOver) {
@@ -498,8 +541,9 @@ static void begin(bool takingOver) {
         emptyLog();
         newGame(game);
     }
-    thinkHooks = {thinkingLine, writeSearchSummary, pollInput};
-    control = TimeControl{};
+    control = SessionClock{};
+    depthLimit = 0;
+    pondering = false;
     posting = true;
     analysing = false;
     thinking = Thinking::NONE;

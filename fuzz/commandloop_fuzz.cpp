@@ -13,12 +13,14 @@
 #include <string>
 
 #include "board/game.h"
-#include "frontend/commandloop.h"
-#include "frontend/log.h"
 #include "board/keys.h"
+#include "frontend/commandloop.h"
+#include "frontend/freshengine.h"
+#include "frontend/log.h"
+#include "board/random.h"
 #include "search/search.h"
 #include "search/think.h"
-#include "frontend/freshengine.h"
+#include "search/transtable.h"
 
 // Every clock the engine reads counts the nodes searched since the input
 // began, two microseconds each (about what a node costs under the
@@ -31,6 +33,7 @@ static int64_t earlierThinksNodes;  // of the input's finished thinks
 static int64_t lastNodeCount;
 
 static int64_t nodeClock() {
+    const int64_t nodeCount = engineSearch.nodeCount;
     if (nodeCount < lastNodeCount) earlierThinksNodes += lastNodeCount;  // a new think began
     lastNodeCount = nodeCount;
     return (earlierThinksNodes + nodeCount) * MICROS_PER_NODE;
@@ -40,7 +43,6 @@ static int64_t nodeClock() {
 static int64_t nodesSearched() { return nodeClock() / MICROS_PER_NODE; }
 
 static void startNodeClock() {
-    nodeCount = 0;
     earlierThinksNodes = 0;
     lastNodeCount = 0;
 }
@@ -58,11 +60,11 @@ extern "C" int64_t __wrap__Z9wallClockv() { return nodeClock(); }
 static const int LONGEST_THINK = 1000;  // microseconds
 static int timeLines;
 
-extern "C" void __real__Z13setTimeBudgetii(int clockTime, int timeIncrement);
-extern "C" void __wrap__Z13setTimeBudgetii(int clockTime, int timeIncrement) {
-    __real__Z13setTimeBudgetii(clockTime, timeIncrement);
+extern "C" int __real__Z16versionOneBudgetii(int clockTime, int timeIncrement);
+extern "C" int __wrap__Z16versionOneBudgetii(int clockTime, int timeIncrement) {
+    int budget = __real__Z16versionOneBudgetii(clockTime, timeIncrement);
     int longest = timeLines++ % 2 ? LONGEST_THINK : 0;
-    if (timeBudget > longest) timeBudget = longest;
+    return budget > longest ? longest : budget;
 }
 
 // The modern protocols' budgets and limits come from their own commands: a
@@ -79,32 +81,20 @@ extern "C" void __wrap__Z13setTimeBudgetii(int clockTime, int timeIncrement) {
 static const int64_t INPUT_NODES = 600;
 static const int64_t LEAST_NODES = 2 * TIME_CHECK_INTERVAL;
 
-extern "C" void __real__Z17setSafeTimeBudgetll(int64_t clockMicros, int64_t incrementMicros);
-extern "C" void __wrap__Z17setSafeTimeBudgetll(int64_t clockMicros, int64_t incrementMicros) {
-    __real__Z17setSafeTimeBudgetll(clockMicros, incrementMicros);
-    if (timeBudget > LONGEST_THINK) timeBudget = LONGEST_THINK;
-}
-
-extern "C" int __real__Z11thinkWithinR8PositionRK11ThinkLimits(Position& game,
-                                                                const ThinkLimits& limits);
-extern "C" int __wrap__Z11thinkWithinR8PositionRK11ThinkLimits(Position& game,
-                                                                const ThinkLimits& limits) {
+extern "C" ThinkResult __real__Z5thinkR13SearchContextRK8PositionRK11ThinkLimits(
+    SearchContext& context, const Position& game, const ThinkLimits& limits);
+extern "C" ThinkResult __wrap__Z5thinkR13SearchContextRK8PositionRK11ThinkLimits(
+    SearchContext& context, const Position& game, const ThinkLimits& limits) {
     ThinkLimits held = limits;
-    if (held.budgeted && timeBudget > LONGEST_THINK) timeBudget = LONGEST_THINK;
+    if (held.budgeted && held.timeBudget > LONGEST_THINK) held.timeBudget = LONGEST_THINK;
     int64_t most = INPUT_NODES - nodesSearched();
     if (most < LEAST_NODES) most = LEAST_NODES;
     // A budgeted think that its clock ends within the allowance keeps the
     // limits it came with, none for version 1's: the clock is what cuts it.
-    bool clockHolds = held.budgeted && !held.infinite && timeBudget / MICROS_PER_NODE < most;
+    bool clockHolds = held.budgeted && !held.infinite && held.timeBudget / MICROS_PER_NODE < most;
     if (!held.infinite && !clockHolds && (held.nodeLimit == 0 || held.nodeLimit > most))
         held.nodeLimit = most;
-    return __real__Z11thinkWithinR8PositionRK11ThinkLimits(game, held);
-}
-
-// Version 1's think, the clock-limited one, is the same call; routed here
-// (--wrap) from the command loop, it goes through the hold above as well.
-extern "C" int __wrap__Z5thinkR8Position(Position& game) {
-    return thinkWithin(game, clockLimits());
+    return __real__Z5thinkR13SearchContextRK8PositionRK11ThinkLimits(context, game, held);
 }
 
 // A UCI input may name any log file: each name but the usual one becomes one
@@ -171,7 +161,7 @@ extern "C" void __wrap__Z8initKeysv() {
     }
     memcpy(firstKeys, zobristKeys, sizeof zobristKeys);
     keysDrawn = true;
-    srand(1);
+    seedRandom(1);
 }
 
 static std::string scratch;

@@ -1,8 +1,17 @@
-// The line the engine expects, read back from the transposition table.
+// The line the engine expects: the search's own, checked and extended through
+// the table, and ended where the game would be drawn.
 #pragma once
 #include "board/position.h"
+#include "search/context.h"
 
-// `first`, then the table's move for each position reached, as long as the
-// table holds one that is legal there; at most `maxLength` moves into `line`
-// (low 16 bits of each word). Returns the number of moves.
-int principalVariation(const Position& root, Move first, Move* line, int maxLength);
+// The game's positions since its last capture or pawn move and its count
+// towards the fifty-move rule, from the game record; when the record does not
+// lead to `game` (a position set up without one), only `game` itself.
+void watchDraws(DrawWatch& watch, const Position& game);
+
+// From the root of `context`: the search's line of the root move that raised
+// alpha last, every move checked legal in turn, then the table's move for
+// each position reached while it holds a legal one; ended after a move that
+// draws by threefold repetition or the fifty-move rule. At most `most` moves
+// into `line`; returns how many (at least one).
+int expectedLine(const SearchContext& context, Move* line, int most);

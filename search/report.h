@@ -5,16 +5,25 @@
 
 #include "board/position.h"
 
+// One thinking line: a root move that raised alpha (newBest), or the move of
+// a finished iteration, with the line the engine expects after it.
+struct ThinkReport {
+    int depth;
+    int score;              // for the side to move
+    int64_t elapsedMicros;  // on the think's clock
+    int64_t nodes;
+    Move move;
+    bool newBest;
+    const Move* line;  // `move` first; every move legal in turn
+    int lineLength;    // at least 1
+    int multiPv;       // the line's rank among several root moves, from 1; 0: one line
+};
+
 struct ThinkHooks {
-    // A root move that raised alpha (newBest), or the move of a finished
-    // iteration. Elapsed time in microseconds of the think's clock.
-    void (*thinkingLine)(int depth, int score, int64_t elapsedMicros, int64_t nodes, Move move,
-                         bool newBest);
+    void (*thinkingLine)(const ThinkReport& report);
     // Once at the end of every think, the opening move's included.
     void (*summary)(int score, int64_t nodes, int64_t elapsedMicros);
     // Called where the search looks at its clock, so a front end can take
     // input while it thinks and raise the stop.
     void (*poll)();
 };
-
-extern ThinkHooks thinkHooks;

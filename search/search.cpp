@@ -12,24 +12,22 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/keys.h"
-#include "search/report.h"
+#include "search/pv.h"
 #include "search/transtable.h"
-
-int64_t nodeCount;
-int64_t nextTimeCheck;
-int64_t searchStart;
-int timeBudget;
-int64_t (*searchClock)() = cpuClock;
-bool budgetCuts = true;
-int64_t nodeLimit;
-std::atomic<bool> stopRequested;
 
 static const int NULL_MOVE_REDUCTION = 3;
 static const int NULL_MOVE_MATERIAL = 400;
 static const int IID_REDUCTION = 2;
 
 int64_t cpuClock() {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly's clock() counts whole milliseconds in 32 bits and wraps
+    // after 36 minutes; the engine's one thinking thread there has the wall
+    // clock for its processor time.
+    return wallClock();
+#else
     return static_cast<int64_t>(std::clock()) * 1000000 / CLOCKS_PER_SEC;
+#endif
 }
 
 int64_t wallClock() {
@@ -37,15 +35,23 @@ int64_t wallClock() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop, the node
-// limit and the clock, in that order.
-static bool timeIsUp() {
-    if (nodeCount <= nextTimeCheck) return false;
-    nextTimeCheck = nodeCount + TIME_CHECK_INTERVAL;
-    if (thinkHooks.poll) thinkHooks.poll();
-    if (stopRequested.load(std::memory_order_relaxed)) return true;
-    if (nodeLimit > 0 && nodeCount >= nodeLimit) return true;
-    return budgetCuts && searchClock() - searchStart > timeBudget;
+// Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop and the
+// clock, in that order.
+static bool timeIsUp(SearchContext& c) {
+    if (c.nodeCount <= c.nextTimeCheck) return false;
+    c.nextTimeCheck = c.nodeCount + TIME_CHECK_INTERVAL;
+    if (c.publishedNodes) c.publishedNodes->store(c.nodeCount, std::memory_order_relaxed);
+    if (c.limits.hooks.poll) c.limits.hooks.poll();
+    if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
+    return c.budgetCuts && c.limits.clock() - c.budgetStart > c.timeBudget;
+}
+
+// Counts one more move made (or dropped unmade); false when the node limit
+// forbids it, and the search unwinds with the count at the limit.
+static bool countMove(SearchContext& c) {
+    if (c.nodeCount >= c.nodeStop) return false;
+    c.nodeCount++;
+    return true;
 }
 
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
@@ -104,9 +110,41 @@ static Move selectMove(const MoveList& list, SelectionKeys& keys) {
     return list.moves[chosen];
 }
 
-static void reportNewBest(int depth, int score, Move m) {
-    if (thinkHooks.thinkingLine)
-        thinkHooks.thinkingLine(depth, score, searchClock() - searchStart, nodeCount, m, true);
+void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
+    Move line[MAX_LINE];
+    int length = expectedLine(c, line, MAX_LINE);
+    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart,
+                                 nodesSearched(c), move, newBest, line, length, 0});
+}
+
+// Whether a root move is one of those already reported at this depth.
+static bool isExcluded(const SearchContext& c, Move m) {
+    for (int i = 0; i < c.excludedCount; i++)
+        if ((c.rootLines[i].move & 0xFFFF) == (m & 0xFFFF)) return true;
+    return false;
+}
+
+// The line after a move that raised alpha at `ply`: the move, then its
+// child's line. A child scored without a search of its own leaves none.
+static void keepLine(LineTable& lines, int ply, Move m) {
+    if (ply >= MAX_PLY - 1) return;
+    Move* line = lines.moves[ply];
+    const int childLength = lines.length[ply + 1];
+    line[0] = m & 0xFFFF;
+    for (int i = 0; i < childLength; i++) line[i + 1] = lines.moves[ply + 1][i];
+    lines.length[ply] = childLength + 1;
+}
+
+static void startLine(LineTable& lines, int ply) {
+    if (ply < MAX_PLY) lines.length[ply] = 0;
+}
+
+static void reportNewBest(SearchContext& c, int depth, int score, Move m) {
+    const int length = c.lines.length[0];
+    for (int i = 0; i < length; i++) c.rootLine[i] = c.lines.moves[0][i];
+    c.rootLineLength = length;
+    if (c.limits.hooks.thinkingLine && c.limits.multiPv <= 1)
+        reportRootMove(c, depth, score, m, true);
 }
 
 static int pieceMaterialOf(const Position& position, int side) {
@@ -121,18 +159,18 @@ struct NodeFacts {
                             // one ply to go, the only nodes that key their children
 };
 
-static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
-                      int& bestMove, int nullAllowed, NodeFacts facts);
+static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
+                      int ply, int& bestMove, int nullAllowed, NodeFacts facts);
 
 // Null move: the opponent moves twice in a row, in a shallower null-window
 // search. Only the side to move flips; the en-passant square stays. Returns
 // the score for this node's side, or TIMEOUT_SCORE.
-static int nullMoveScore(Position& position, int beta, int depth, int ply, int& slot,
-                         NodeFacts facts) {
+static int nullMoveScore(SearchContext& c, Position& position, int beta, int depth, int ply,
+                         int& slot, NodeFacts facts) {
     position.sideToMove ^= COLOUR_SWAP;
     NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
                            true, facts.key ^ sideKey};
-    int r = searchNode(position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
+    int r = searchNode(c, position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
                        nullFacts);
     position.sideToMove ^= COLOUR_SWAP;
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
@@ -141,13 +179,13 @@ static int nullMoveScore(Position& position, int beta, int depth, int ply, int& 
 // Scores a child whose subtree is at least two plies deep by repetition or the
 // table, if either can; otherwise records its key and returns NO_SCORE.
 // `slot` receives the table's move hint.
-static int scoreFromHistory(const Position& child, uint64_t key, int depth, int ply, int alpha,
-                            int beta, int& slot) {
-    if (isRepetition(key, child.gamePly)) {
+static int scoreFromHistory(uint64_t* history, const Position& child, uint64_t key, int depth,
+                            int ply, int alpha, int beta, int& slot) {
+    if (isRepetition(history, key, child.gamePly)) {
         storeEntry(key, 0, 0, depth - 1, ply, alpha, beta);
         return 0;
     }
-    hashHistory[child.gamePly] = key;
+    history[child.gamePly] = key;
     ProbeResult probe = probeEntry(key, depth - 1, ply, alpha, beta);
     if (probe.matched && depth - 1 > 2) slot = probe.move;
     if (probe.score != NO_SCORE)
@@ -163,11 +201,12 @@ static bool isFullWidth(bool inCheck, int depth, int ply) {
 // The score of one legal child from the node's point of view, by repetition,
 // the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
 // is the child's key when depth > 1.
-static int scoreChild(const Position& position, Position& child, Move m, uint64_t key, int alpha,
-                      int beta, int depth, int ply, NodeFacts facts) {
+static int scoreChild(SearchContext& c, const Position& position, Position& child, Move m,
+                      uint64_t key, int alpha, int beta, int depth, int ply, NodeFacts facts) {
     int slot = 0;
+    startLine(c.lines, ply + 1);
     if (depth > 1) {
-        int known = scoreFromHistory(child, key, depth, ply, alpha, beta, slot);
+        int known = scoreFromHistory(c.keyHistory, child, key, depth, ply, alpha, beta, slot);
         if (known != NO_SCORE) return known;
     }
     NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
@@ -178,8 +217,8 @@ static int scoreChild(const Position& position, Position& child, Move m, uint64_
     // once, after its time check; that is decided here without entering it.
     if (depth <= 1 && !isFullWidth(childFacts.inCheck, childDepth, ply + 1) &&
         evaluate(child) >= -alpha)
-        return timeIsUp() ? TIMEOUT_SCORE : alpha;
-    int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
+        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
+    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
     if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
     return -r;
@@ -196,33 +235,37 @@ static void prefetchNextChild(const MoveList& list, const SelectionKeys& keys,
 // with at most one ply to go: as scoreChild, but a capture-search child that
 // ends on its stand-pat score is never made, nor, below the last full ply,
 // tested for check.
-static int scorePlainChild(const Position& position, Position& child, Move m, int alpha,
-                           int beta, int depth, int ply) {
+static int scorePlainChild(SearchContext& c, const Position& position, Position& child, Move m,
+                           int alpha, int beta, int depth, int ply) {
     const int childDepth = depth - 1;
     const bool checkDecides = isFullWidth(true, childDepth, ply + 1);
     bool givesCheck = checkDecides && plainMoveGivesCheck(position, m);
-    if (!isFullWidth(givesCheck, childDepth, ply + 1) && evaluateAfterPlainMove(position, m) >= -alpha)
-        return timeIsUp() ? TIMEOUT_SCORE : alpha;
+    if (!isFullWidth(givesCheck, childDepth, ply + 1) &&
+        evaluateAfterPlainMove(position, m) >= -alpha)
+        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
     if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
     child = position;
     makeMove(child, m);
+    startLine(c.lines, ply + 1);
     int slot = 0;
-    int r = searchNode(child, -beta, -alpha, childDepth, ply + 1, slot, 1, {givesCheck, true, 0});
+    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1,
+                       {givesCheck, true, 0});
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
 }
 
 // The null move of a node of all moves, or the stand-pat test and the
 // captures of a capture-search node. Returns a score when the node ends there
 // (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
-static int prepareMoves(MoveList& list, Position& position, int& alpha, int beta, int depth,
-                        int ply, int nullAllowed, NodeFacts facts) {
+static int prepareMoves(SearchContext& c, MoveList& list, Position& position, int& alpha,
+                        int beta, int depth, int ply, int nullAllowed, NodeFacts facts) {
     if (isFullWidth(facts.inCheck, depth, ply)) {
         if (nullAllowed && depth > 2 && !facts.inCheck &&
             pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
             int slot = 0;
-            int score = nullMoveScore(position, beta, depth, ply, slot, facts);
+            int score = nullMoveScore(c, position, beta, depth, ply, slot, facts);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= beta) return beta;
+            startLine(c.lines, ply);  // the null move's search kept its lines in this ply's row
         }
     } else {
         int standPat = evaluate(position);
@@ -256,15 +299,15 @@ static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& positi
     return selectMove(list, keys);
 }
 
-static int searchNode(Position& position, int alpha, int beta, int depth, int ply,
-                      int& bestMove, int nullAllowed, NodeFacts facts) {
-    if (timeIsUp()) return TIMEOUT_SCORE;
+static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
+                      int ply, int& bestMove, int nullAllowed, NodeFacts facts) {
+    if (timeIsUp(c)) return TIMEOUT_SCORE;
     MoveList list;
-    int ended = prepareMoves(list, position, alpha, beta, depth, ply, nullAllowed, facts);
+    int ended = prepareMoves(c, list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
     const bool fullWidth = isFullWidth(facts.inCheck, depth, ply);
     if (bestMove <= LAST_MARKER && depth > 2) {
-        if (searchNode(position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
+        if (searchNode(c, position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
                        facts) == TIMEOUT_SCORE)
             return TIMEOUT_SCORE;
     }
@@ -282,15 +325,12 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     Position child;
     for (Move m = nextMove(list, keys, position, quietsToCome, facts.inCheck); m != 0;
          m = nextMove(list, keys, position, quietsToCome, facts.inCheck)) {
-        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) {
-            nodeCount++;
-            continue;
-        }
+        if (!countMove(c)) return TIMEOUT_SCORE;
+        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) continue;
         int score;
         if (plainUnmade && isPlainMove(position, m)) {
-            nodeCount++;
             if (plainMoveExposesKing(position, m)) continue;
-            score = scorePlainChild(position, child, m, alpha, beta, depth, ply);
+            score = scorePlainChild(c, position, child, m, alpha, beta, depth, ply);
         } else {
             // The child's table entry is on its way from memory while the move is
             // made, and the next move's while this one is searched.
@@ -302,17 +342,25 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
             }
             child = position;
             makeMove(child, m);
-            nodeCount++;
             if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
                               : moveLeavesKingAttacked(position, child, m, false))
                 continue;
-            score = scoreChild(position, child, m, childKey, alpha, beta, depth, ply, facts);
+            if (ply == 0) {
+                if (c.excludedCount > 0 && isExcluded(c, m)) continue;
+                c.rootMovesSearched++;
+            }
+            score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         }
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
         if (score > alpha) {
-            if (ply == 0) reportNewBest(depth, score, m);
             bestMove = m;
+            // A cut-off's line is nobody's; the root reports even a mate that cuts.
+            if (ply == 0) {
+                keepLine(c.lines, ply, m);
+                reportNewBest(c, depth, score, m);
+            }
             if (score >= beta) return beta;
+            if (ply != 0) keepLine(c.lines, ply, m);
             alpha = score;
         } else if (bestMove == 0) {
             bestMove = 1;
@@ -323,8 +371,8 @@ static int searchNode(Position& position, int alpha, int beta, int depth, int pl
     return facts.inCheck ? ply - MATE_SCORE : 0;
 }
 
-int search(Position& position, int alpha, int beta, int depth, int ply, int& bestMove,
-           int nullAllowed) {
+int search(SearchContext& c, Position& position, int alpha, int beta, int depth, int ply,
+           int& bestMove, int nullAllowed) {
     NodeFacts facts = {kingInCheck(position, position.sideToMove), false, positionKey(position)};
-    return searchNode(position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
+    return searchNode(c, position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
 }

@@ -1,89 +1,212 @@
 #include "search/think.h"
 
+#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "board/attack.h"
 #include "board/game.h"
+#include "board/legalmove.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "search/report.h"
+#include "board/random.h"
+#include "search/pv.h"
 #include "search/search.h"
-
-int lastScore;
-int rootBestMove;
 
 static const int OPENING_D2D4 = 84 + 64 * 128;
 static const int OPENING_E2E4 = 85 + 65 * 128;
 static const int OPENING_D2D4_SHARE = 41;  // in a hundred
 static const auto STOP_WAIT = std::chrono::milliseconds(1);
 
-ThinkLimits clockLimits() { return {LAST_DEPTH, 0, true, false, false, true, cpuClock}; }
-
-void setTimeBudget(int clockCentiseconds, int incrementSeconds) {
-    int64_t budget = static_cast<int64_t>(incrementSeconds) * 1000000 +
-                     static_cast<int64_t>(clockCentiseconds / 30) * 10000;
-    if (budget > INT_MAX) budget = INT_MAX;
-    if (budget < INT_MIN) budget = INT_MIN;
-    timeBudget = static_cast<int>(budget);
+void clearSearchContext(SearchContext& context) {
+    memset(static_cast<void*>(&context), 0, sizeof context);
 }
 
-void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros) {
-    if (clockMicros < 0) clockMicros = 0;
-    if (incrementMicros < 0) incrementMicros = 0;
-    int64_t budget = clockMicros / 30 + incrementMicros;
-    int64_t allowed = (clockMicros - CLOCK_RESERVE_MICROS) / 2;
-    if (budget > allowed) budget = allowed;
-    if (budget < SHORTEST_BUDGET_MICROS) budget = SHORTEST_BUDGET_MICROS;
-    timeBudget = budget > INT_MAX ? INT_MAX : static_cast<int>(budget);
+ThinkLimits clockLimits(int timeBudget) {
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.timeBudget = timeBudget;
+    limits.budgeted = true;
+    limits.randomOpening = true;
+    limits.clock = cpuClock;
+    return limits;
 }
 
 static int openingMove() {
-    srand(static_cast<unsigned>(cpuClock()));
-    return rand() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
+    seedRandom(static_cast<uint32_t>(cpuClock()));
+    return drawRandom() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
 }
 
-static void reportIteration(int depth, int score, Move move) {
-    if (thinkHooks.thinkingLine)
-        thinkHooks.thinkingLine(depth, score, searchClock() - searchStart, nodeCount, move, false);
+static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.searchStart; }
+
+// ---------------------------------------------------------------------------
+// Helper threads: each searches the same root in a context of its own,
+// sharing only the table, until the main thread's think ends.
+
+static int threadCount = 1;
+static SearchContext helperContexts[MAX_THREADS - 1];
+static std::atomic<int64_t> helperNodes[MAX_THREADS - 1];
+static std::atomic<bool> helpersStop;
+static std::thread helperThreads[MAX_THREADS - 1];
+static int helpersUsed;  // the contexts that thinks have touched since the last clear
+
+void setSearchThreads(int threads) {
+    threadCount = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
+}
+
+int searchThreads() { return threadCount; }
+
+void clearHelperContexts() {
+    for (int i = 0; i < helpersUsed; i++) clearSearchContext(helperContexts[i]);
+    helpersUsed = 0;
+}
+
+int64_t nodesSearched(const SearchContext& c) {
+    int64_t nodes = c.nodeCount;
+    for (int i = 0; i < c.helpers; i++) nodes += helperNodes[i].load(std::memory_order_relaxed);
+    return nodes;
+}
+
+static Move deepen(SearchContext& c, ThinkResult& result);
+static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits);
+
+// A helper thinks silently, to the main think's depth, and stops with it;
+// every other one starts an iteration deeper, so that they do not all search
+// the same tree in step.
+static void runHelper(int index, Position game, ThinkLimits limits) {
+    SearchContext& helper = helperContexts[index];
+    limits.hooks = {};
+    limits.stop = &helpersStop;
+    limits.budgeted = limits.infinite = limits.pondering = false;
+    limits.nodeLimit = 0;
+    limits.multiPv = 1;
+    limits.firstDepth = FIRST_DEPTH + (index % 2 == 0 ? 1 : 0);
+    startThink(helper, game, limits);
+    helper.publishedNodes = &helperNodes[index];
+    ThinkResult ignored;
+    deepen(helper, ignored);
+    helper.publishedNodes->store(helper.nodeCount, std::memory_order_relaxed);
+}
+
+static void startHelpers(SearchContext& c, const Position& game) {
+    c.helpers = threadCount - 1;
+    helpersUsed = std::max(helpersUsed, c.helpers);
+    helpersStop = false;
+    for (int i = 0; i < c.helpers; i++) {
+        helperNodes[i] = 0;
+        helperThreads[i] = std::thread(runHelper, i, game, c.limits);
+    }
+}
+
+static void stopHelpers(const SearchContext& c) {
+    helpersStop = true;
+    for (int i = 0; i < c.helpers; i++) helperThreads[i].join();
+}
+
+// ---------------------------------------------------------------------------
+// Deepening.
+
+void ponderHit(SearchContext& c, int timeBudget) {
+    c.pondering = false;
+    c.timeBudget = timeBudget;
+    c.budgetStart = c.limits.clock();
+    c.budgetCuts = c.limits.budgeted && !c.limits.infinite;
 }
 
 // Whether the deepening ends after an iteration that gave `score`. A cut
 // iteration ends it: what cut it (clock, nodes, stop) still holds.
-static bool deepeningEnds(int depth, int score, bool cut, const ThinkLimits& limits) {
+static bool deepeningEnds(const SearchContext& c, int depth, int score, bool cut) {
     if (cut) return true;
-    if (limits.budgeted && !limits.fixedTime && searchClock() - searchStart > timeBudget / 2)
+    const ThinkLimits& limits = c.limits;
+    if (limits.budgeted && !limits.fixedTime && !c.pondering &&
+        c.limits.clock() - c.budgetStart > c.timeBudget / 2)
         return true;
     return abs(score) >= MATE_SCORE + 1 - depth;
 }
 
-static int deepen(Position& game, const ThinkLimits& limits) {
-    nodeCount = 0;
-    nextTimeCheck = TIME_CHECK_INTERVAL;
-    searchStart = searchClock();
-    int keptScore = lastScore;
-    int chosen = 0;
-    for (int depth = FIRST_DEPTH; depth <= limits.lastDepth; depth++) {
-        int score = search(game, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, rootBestMove, 0);
-        if (score != TIMEOUT_SCORE) keptScore = score;
-        if (rootBestMove > LAST_MARKER) {
-            reportIteration(depth, keptScore, rootBestMove);
-            chosen = rootBestMove;
-        }
-        if (deepeningEnds(depth, keptScore, score == TIMEOUT_SCORE, limits)) break;
+static void keepResultLine(const SearchContext& c, ThinkResult& result) {
+    result.lineLength = expectedLine(c, result.line, MAX_LINE);
+}
+
+// The root move of the last search with its score and line, as the `rank`th.
+static void keepRootLine(SearchContext& c, int rank, int score, int slot) {
+    RootLine& kept = c.rootLines[rank];
+    kept.move = slot;
+    kept.score = score;
+    kept.slot = slot;
+    kept.length = expectedLine(c, kept.line, MAX_LINE);
+}
+
+// After the best move of an iteration, the next best ones, each searched
+// with those before it left out, then all of them reported best first.
+// False when the think was cut meanwhile; the iteration's best move stands.
+static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
+    keepRootLine(c, 0, bestScore, c.rootBestMove);
+    int lines = std::min(c.limits.multiPv, legalMoveCount(c.root));
+    for (c.excludedCount = 1; c.excludedCount < lines; c.excludedCount++) {
+        RootLine& next = c.rootLines[c.excludedCount];
+        int slot = next.slot;
+        int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, slot, 0);
+        if (score == TIMEOUT_SCORE || slot <= LAST_MARKER) break;
+        keepRootLine(c, c.excludedCount, score, slot);
     }
-    lastScore = keptScore;
+    const bool whole = c.excludedCount == lines;
+    c.excludedCount = 0;
+    if (!whole) return false;
+    std::stable_sort(c.rootLines, c.rootLines + lines,
+                     [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+    for (int k = 0; k < lines && c.limits.hooks.thinkingLine; k++) {
+        const RootLine& line = c.rootLines[k];
+        c.limits.hooks.thinkingLine({depth, line.score, elapsed(c), nodesSearched(c), line.move,
+                                     false, line.line, line.length, k + 1});
+    }
+    return true;
+}
+
+// The counters start with the deepening: an opening move keeps the last
+// think's, as its summary shows.
+static Move deepen(SearchContext& c, ThinkResult& result) {
+    c.nodeCount = 0;
+    c.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.searchStart = c.budgetStart = c.limits.clock();
+    int keptScore = c.lastScore;
+    Move chosen = 0;
+    const int firstDepth = c.limits.firstDepth > 0 ? c.limits.firstDepth : FIRST_DEPTH;
+    for (int depth = firstDepth; depth <= c.limits.lastDepth; depth++) {
+        c.depth = depth;
+        c.rootMovesSearched = 0;
+        int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0,
+                           c.rootBestMove, 0);
+        bool cut = score == TIMEOUT_SCORE;
+        if (!cut) keptScore = score;
+        if (c.rootBestMove > LAST_MARKER) {
+            if (c.limits.multiPv > 1 && !cut)
+                cut = !searchMoreLines(c, depth, keptScore);
+            else if (c.limits.hooks.thinkingLine)
+                reportRootMove(c, depth, keptScore, c.rootBestMove, false);
+            chosen = c.rootBestMove;
+            result.depth = depth;
+        }
+        if (deepeningEnds(c, depth, keptScore, cut)) break;
+    }
+    c.lastScore = keptScore;
+    if (chosen != 0) keepResultLine(c, result);
     return chosen;
 }
 
-// An infinite think answers only when told to: it waits for the stop, taking
-// the front end's input meanwhile.
-static void awaitStop() {
-    while (!stopRequested) {
-        if (thinkHooks.poll) thinkHooks.poll();
-        if (!stopRequested) std::this_thread::sleep_for(STOP_WAIT);
+static bool stopRaised(const SearchContext& c) {
+    return c.limits.stop == nullptr || c.limits.stop->load();
+}
+
+// An infinite think, or one on the opponent's time, answers only when told
+// to: it waits for the stop (or the ponder hit), taking the front end's input
+// meanwhile. Nobody can stop a think that watches no flag.
+static void awaitStop(const SearchContext& c) {
+    while (!stopRaised(c) && (c.limits.infinite || c.pondering)) {
+        if (c.limits.hooks.poll) c.limits.hooks.poll();
+        if (!stopRaised(c)) std::this_thread::sleep_for(STOP_WAIT);
     }
 }
 
@@ -99,27 +222,53 @@ int firstLegalMove(const Position& position) {
     return 0;
 }
 
-static void setSearchLimits(const ThinkLimits& limits) {
-    searchClock = limits.clock;
-    budgetCuts = limits.budgeted && !limits.infinite;
-    nodeLimit = limits.nodeLimit;
-    stopRequested = false;
+// The root and its key history copied from the game, the limits in force.
+static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+    c.limits = limits;
+    if (limits.stop) limits.stop->store(false);
+    c.root = game;
+    const int plies = game.gamePly >= 0 && game.gamePly < HISTORY_ENTRIES ? game.gamePly + 1 : 0;
+    memcpy(c.keyHistory, hashHistory, plies * sizeof hashHistory[0]);
+    c.timeBudget = limits.timeBudget;
+    c.pondering = limits.pondering;
+    c.budgetCuts = limits.budgeted && !limits.infinite && !limits.pondering;
+    c.nodeStop = limits.nodeLimit > 0 ? limits.nodeLimit : INT64_MAX;
+    c.depth = 0;
+    c.rootMovesSearched = 0;
+    c.rootLineLength = 0;
+    c.excludedCount = 0;
+    c.helpers = 0;
+    watchDraws(c.draws, game);
 }
 
-int thinkWithin(Position& game, const ThinkLimits& limits) {
-    setSearchLimits(limits);
+ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+    startThink(c, game, limits);
+    ThinkResult result = {};
     bool opening = limits.randomOpening && isStandardStart(game);
-    int chosen = opening ? openingMove() : deepen(game, limits);
-    if (limits.infinite) awaitStop();
-    if (thinkHooks.summary) thinkHooks.summary(lastScore, nodeCount, searchClock() - searchStart);
+    Move chosen = 0;
+    if (opening) {
+        chosen = openingMove();
+    } else {
+        if (threadCount > 1) startHelpers(c, game);
+        chosen = deepen(c, result);
+    }
+    awaitStop(c);
+    if (c.helpers > 0) stopHelpers(c);
+    result.score = c.lastScore;
+    result.nodes = nodesSearched(c);
+    result.elapsedMicros = elapsed(c);
+    c.helpers = 0;
+    if (limits.hooks.summary) limits.hooks.summary(result.score, result.nodes, result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.
-    return chosen != 0 ? chosen : firstLegalMove(game);
+    result.move = chosen != 0 ? chosen : firstLegalMove(game);
+    if (result.lineLength == 0 && result.move != 0) {
+        result.line[0] = result.move & 0xFFFF;
+        result.lineLength = 1;
+    }
+    return result;
 }
 
-int think(Position& game) { return thinkWithin(game, clockLimits()); }
-
-int thinkToDepth(Position& game, int lastDepth) {
-    ThinkLimits limits = clockLimits();
-    limits.lastDepth = lastDepth;
-    return thinkWithin(game, limits);
+ThinkProgress thinkProgress(const SearchContext& c, int rootMoves) {
+    int left = rootMoves - c.rootMovesSearched;
+    return {elapsed(c), nodesSearched(c), c.depth, left > 0 ? left : 0};
 }

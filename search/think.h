@@ -1,48 +1,44 @@
-// Iterative deepening, the time budget and the limits of a think.
+// Iterative deepening within the limits of a think.
 #pragma once
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/context.h"
 
 constexpr int FIRST_DEPTH = 2;
 constexpr int LAST_DEPTH = 15;
 constexpr int ROOT_ALPHA = -30000;
 
-extern int lastScore;
-extern int rootBestMove;
+// The think the engine has always had: every depth, the budget on the CPU
+// clock, the random opening move at the standard start.
+ThinkLimits clockLimits(int timeBudget);
 
-// What bounds one think besides its own rules (the mate stop, the last depth).
-struct ThinkLimits {
-    int lastDepth;           // the deepest iteration
-    int64_t nodeLimit;       // 0: none
-    bool budgeted;           // timeBudget applies: no new iteration past its half,
-                             // the search cut past all of it
-    bool fixedTime;          // all of timeBudget is the move's: no half-budget stop
-    bool infinite;           // no clock; when deepening ends, wait for the stop
-    bool randomOpening;      // the standard start gets d2d4 or e2e4, unsearched
-    int64_t (*clock)();      // microseconds
+// Chooses a move for the side to move in `game`, which it never touches,
+// within `limits`: the context's kept hint and score carry over from the
+// think before. A stop ends it at once with the best move found so far; a
+// think cut short before any root move was scored still gives a legal move
+// when there is one.
+ThinkResult think(SearchContext& context, const Position& game, const ThinkLimits& limits);
+
+// The think, so far on the opponent's time, goes on as the engine's own:
+// its budget (microseconds) runs from now, and it answers once it ends.
+void ponderHit(SearchContext& context, int timeBudget);
+
+// Search threads for the next thinks, 1 to MAX_THREADS: the main one and
+// helpers that share the table with it. One searches exactly as ever.
+void setSearchThreads(int threads);
+int searchThreads();
+// The helpers' contexts as a fresh engine has them.
+void clearHelperContexts();
+
+// How far a running think has come, for a GUI that asks.
+struct ThinkProgress {
+    int64_t elapsedMicros;
+    int64_t nodes;
+    int depth;           // the iteration being searched
+    int rootMovesLeft;   // of `rootMoves` legal moves at the root
 };
-
-// The think the engine has always had: the budget on the CPU clock.
-ThinkLimits clockLimits();
-
-// Budget for the next move from the remaining clock and the increment, in
-// microseconds; clamped so no figure overflows.
-void setTimeBudget(int clockCentiseconds, int incrementSeconds);
-
-// The same rule for a GUI's wall clock (both figures in microseconds), held
-// within what the clock allows: a move never takes more than half of what
-// is left after a reserve for the GUI's and the pipe's delays.
-void setSafeTimeBudget(int64_t clockMicros, int64_t incrementMicros);
-constexpr int64_t CLOCK_RESERVE_MICROS = 50000;
-constexpr int64_t SHORTEST_BUDGET_MICROS = 1000;
-
-// Chooses the engine's move in `game` (left as found); 0 when it has none.
-// A stop (stopRequested) ends it at once with the best move found so far.
-int thinkWithin(Position& game, const ThinkLimits& limits);
-int think(Position& game);
-// The clock-limited think with the deepening stopped after `lastDepth`.
-int thinkToDepth(Position& game, int lastDepth);
+ThinkProgress thinkProgress(const SearchContext& context, int rootMoves);
 
 // The first legal move in generation order; 0 when there is none.
 int firstLegalMove(const Position& position);

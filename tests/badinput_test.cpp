@@ -32,6 +32,7 @@
 #include "search/think.h"
 #include "search/transtable.h"
 #include "frontend/freshengine.h"
+#include "search_fixtures.h"
 
 namespace {
 
@@ -143,10 +144,9 @@ TEST(BadInput, MoveListNeverOverflows) {
     }
 
     // And the search over such lists plays one of the real moves.
-    timeBudget = INT_MAX;
     position.gamePly = 2;
     Move chosen = 0;
-    standardOutputOf([&] { chosen = thinkToDepth(position, 3); });
+    standardOutputOf([&] { chosen = searchtests::thinkToDepth(position, 3).move; });
     char text[5];
     formatMove(chosen, text);
     EXPECT_TRUE(real.count(text)) << text;
@@ -273,9 +273,9 @@ TEST(BadInput, ClockFiguresSaturateAndTheBudgetClamps) {
     for (const ClockCase& c : cases) {
         freshEngine();
         runLoop(std::string("new\nforce\n") + c.lines);
-        EXPECT_EQ(clockTime, c.clock) << c.lines;
-        EXPECT_EQ(timeIncrement, c.increment) << c.lines;
-        EXPECT_EQ(timeBudget, c.budget) << c.lines;
+        EXPECT_EQ(versionOneClock().clockTime, c.clock) << c.lines;
+        EXPECT_EQ(versionOneClock().timeIncrement, c.increment) << c.lines;
+        EXPECT_EQ(versionOneClock().moveBudget, c.budget) << c.lines;
     }
 }
 
@@ -345,8 +345,8 @@ TEST(BadInput, OddBytesAndLinesReadAsTheLoopDefines) {
 TEST(BadInput, LongLineOfDigitsSaturatesTheClock) {
     freshEngine();
     runLoop("force\ntime " + std::string(1200, '9') + "\n");
-    EXPECT_EQ(clockTime, INT_MAX);
-    EXPECT_EQ(timeBudget, INT_MAX);
+    EXPECT_EQ(versionOneClock().clockTime, INT_MAX);
+    EXPECT_EQ(versionOneClock().moveBudget, INT_MAX);
 }
 
 // --- A log that cannot be written, through the real binary ------------------

@@ -23,8 +23,7 @@ int64_t benchNodes(int depth) {
         Position game;
         EXPECT_TRUE(setUpBenchPosition(game, benchPositions[i])) << benchPositions[i].name;
         EXPECT_GT(game.gamePly, 0) << benchPositions[i].name << " would get a book move";
-        thinkCaught(game, depth);
-        nodes += nodeCount;
+        nodes += thinkToDepth(game, depth).nodes;
     }
     return nodes;
 }

@@ -20,6 +20,7 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "board/keys.h"
+#include "board/random.h"
 
 #include "fen_fixtures.h"
 
@@ -75,10 +76,10 @@ inline Position afterMoves(const std::string& moves, const std::string& fen = ""
     return position;
 }
 
-// The keys exactly as the engine has them at start-up: the C library's
-// generator starts as if seeded with 1.
+// The keys exactly as the engine has them at start-up: the generator
+// starts as if seeded with 1.
 inline void startUpKeys() {
-    srand(1);
+    seedRandom(1);
     initKeys();
 }
 

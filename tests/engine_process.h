@@ -108,11 +108,25 @@ public:
         rest = pending_;
         pending_.clear();
         if (!outputEnded_ || pid_ <= 0) return -1000;
+        return exitWithin(deadline.millisecondsLeft() / 1000.0);
+    }
+
+    // Stops reading the engine's output, as a GUI that has gone does: the
+    // engine's pipe then has no reader.
+    void closeOutput() {
+        if (output_ >= 0) close(output_);
+        output_ = -1;
+        outputEnded_ = true;
+    }
+    // Waits up to `seconds` for the process to end; its exit status (the
+    // code, or minus the signal), or -1000 when it still runs.
+    int exitWithin(double seconds) {
+        Deadline deadline(seconds);
         while (!exited_) {
             pid_t done = waitpid(pid_, &status_, WNOHANG);
             if (done == pid_) exited_ = true;
             else if (deadline.passed()) return -1000;
-            else usleep(1000);
+            else usleep(500);
         }
         if (WIFEXITED(status_)) return WEXITSTATUS(status_);
         return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;

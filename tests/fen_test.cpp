@@ -99,6 +99,8 @@ TEST(Fen, BadTextsAreRefusedWithTheirReasonAndChangeNothing) {
         {"k3k3/8/8/8/8/8/8/4K3 w - - 0 1", "more than one black king"},
         {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", "pawn on the first or last rank"},
         {"4k3/8/8/8/8/8/8/4K2p w - - 0 1", "pawn on the first or last rank"},
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", "pawn on the first or last rank"},
+        {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", "pawn on the first or last rank"},
         {men, "no side to move"},
         {men + " W KQkq - 0 1", "side to move is neither w nor b"},
         {men + " white KQkq - 0 1", "side to move is neither w nor b"},

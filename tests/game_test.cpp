@@ -125,6 +125,22 @@ TEST_F(GamePlay, MovePlayedAfterTakeBackReplacesTheOldOne) {
     EXPECT_TRUE(samePosition(game, afterMoves("e2e4")));
 }
 
+// A set-up base is a position of the game like any other: when the knights
+// have gone out and back, it stands again, and the key history says so. The
+// standard start keeps no key, so its return is not seen.
+TEST_F(GamePlay, SetUpBaseComesAgainAsARepetition) {
+    const char* const base = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const struct { const char* fen; bool repeated; } cases[] = {{base, true}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        newGame(game);
+        if (c.fen[0]) newGameFrom(game, fromFen(c.fen));
+        play("b1c3 g8f6 c3b1 f6g8");
+        EXPECT_TRUE(samePosition(game, afterMoves("b1c3 g8f6 c3b1 f6g8", c.fen)));
+        EXPECT_EQ(isRepetition(hashHistory, positionKey(game), game.gamePly), c.repeated);
+    }
+}
+
 // The record holds 1000 moves: the 1001st is refused and changes nothing.
 TEST_F(GamePlay, FullRecordRefusesTheNextMove) {
     const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};

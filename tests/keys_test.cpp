@@ -13,9 +13,10 @@ protected:
     }
 };
 
-// The keys are the same in every run; the figures were worked out from the
-// C library's generator and the drawing rule outside the engine. Key 0 has a
-// negative low half, so its high half is one less than drawn.
+// The keys are the same in every run and on every C library; the figures
+// were worked out from glibc's generator and the drawing rule outside the
+// engine. Key 0 has a negative low half, so its high half is one less than
+// drawn.
 TEST_F(Keys, StartUpValues) {
     const uint64_t first[] = {0xcbe9ae668be14773ull, 0x11f3bd4a1e7a27cdull, 0x305624f24624a346ull,
                               0x503b2353dc4176e8ull, 0xd6613d75bff81163ull, 0xb43d2ac891c91432ull};
@@ -96,7 +97,7 @@ TEST_F(Keys, RepetitionWindow) {
     for (const auto& c : cases) {
         for (int i = 0; i < HISTORY_ENTRIES; i++) hashHistory[i] = 1000 + i;
         hashHistory[c.at] = key;
-        EXPECT_EQ(isRepetition(key, c.ply), c.repeated) << "ply " << c.ply << " entry " << c.at;
+        EXPECT_EQ(isRepetition(hashHistory, key, c.ply), c.repeated) << "ply " << c.ply << " entry " << c.at;
     }
 }
 
@@ -118,7 +119,8 @@ TEST_F(Keys, RepetitionInTheGame) {
         Position game;
         resetGame(game);
         for (const std::string& text : words(c.moves)) ASSERT_TRUE(playMove(game, moveOf(text)));
-        EXPECT_EQ(isRepetition(positionKey(game), game.gamePly), c.repeated) << c.moves;
+        EXPECT_EQ(isRepetition(hashHistory, positionKey(game), game.gamePly), c.repeated)
+            << c.moves;
         EXPECT_EQ(hashHistory[0], 0u);
     }
 }

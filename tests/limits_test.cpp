@@ -16,33 +16,26 @@ using namespace searchtests;
 using referencethinks::ReferenceThink;
 using referencethinks::referenceThink;
 
-// Every search global a think's limits set, put back as the test found them.
 class Limits : public ::testing::Test {
 protected:
-    ~Limits() override {
-        searchClock = clock_;
-        budgetCuts = budgetCuts_;
-        nodeLimit = nodeLimit_;
-        stopRequested = stopRequested_;
-        thinkHooks = hooks_;
-        timeBudget = timeBudget_;
-    }
     LogOff logOff;
-
-private:
-    int64_t (*clock_)() = searchClock;
-    bool budgetCuts_ = budgetCuts;
-    int64_t nodeLimit_ = nodeLimit;
-    bool stopRequested_ = stopRequested;
-    ThinkHooks hooks_ = thinkHooks;
-    int timeBudget_ = timeBudget;
 };
+
+// The stop the tests raise from another thread.
+std::atomic<bool> stopFlag;
 
 // Nothing bounds the think but its deepest iteration: no budget, no node
 // limit, no opening move.
 ThinkLimits bareLimits(int lastDepth, int64_t (*clock)() = wallClock) {
-    return {lastDepth, 0, false, false, false, false, clock};
+    ThinkLimits limits = {};
+    limits.lastDepth = lastDepth;
+    limits.clock = clock;
+    limits.stop = &stopFlag;
+    limits.hooks = CatchLines::hooks();
+    return limits;
 }
+
+int64_t nodesSearched() { return searchState().nodeCount; }
 
 // The game after the moves, as a freshly started engine meets it.
 Position freshGame(const char* moves) {
@@ -62,9 +55,9 @@ bool refereeAllows(const char* moves, Move move) {
     return move != 0 && rules::findMove(board, moveText(move), found);
 }
 
-ThinkOutcome caughtThink(Position& game, const ThinkLimits& limits) {
+ThinkOutcome caughtThink(const Position& game, const ThinkLimits& limits) {
     CatchLines caught;
-    Move move = thinkWithin(game, limits);
+    Move move = think(searchState(), game, limits).move;
     return {move, caught.lines()};
 }
 
@@ -97,10 +90,9 @@ TEST_F(Limits, DepthLimitGivesTheLinesOfTheDepthCappedThink) {
     }
 }
 
-// A node limit is looked at with the clock, every TIME_CHECK_INTERVAL nodes:
-// the think ends at the first look past the limit, with the move of its
-// last line, that of the last finished iteration.
-TEST_F(Limits, NodeLimitStopsWithinOneClockCheck) {
+// A node limit is exact: the search stops with the count at the limit, with
+// the move of its last line, that of the last finished iteration.
+TEST_F(Limits, NodeLimitStopsAtTheLimitExactly) {
     const ReferenceThink& c = referenceThink("kings_indian");
     for (int64_t limit : {20000, 123457, 400000, 1000000}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
@@ -108,8 +100,7 @@ TEST_F(Limits, NodeLimitStopsWithinOneClockCheck) {
         ThinkLimits limits = bareLimits(LAST_DEPTH);
         limits.nodeLimit = limit;
         ThinkOutcome think = caughtThink(game, limits);
-        EXPECT_GE(nodeCount, limit);
-        EXPECT_LE(nodeCount, limit + TIME_CHECK_INTERVAL);
+        EXPECT_EQ(nodesSearched(), limit);
         EXPECT_TRUE(refereeAllows(c.moves, think.move)) << moveText(think.move);
         ASSERT_FALSE(think.lines.empty());
         EXPECT_FALSE(isMarked(think.lines.back())) << think.lines.back();
@@ -132,7 +123,7 @@ StoppedThink thinkStoppedAfter(Position& game, const ThinkLimits& limits,
     std::thread stopper([&] {
         std::this_thread::sleep_for(delay);
         raisedAt = wallClock();
-        stopRequested = true;
+        stopFlag = true;
     });
     ThinkOutcome think = caughtThink(game, limits);
     int64_t returned = wallClock();
@@ -196,19 +187,19 @@ TEST_F(Limits, FixedTimeThinkEndsCloseToItsBudget) {
     const ReferenceThink& c = referenceThink("kings_indian");
     const int budget = 300000;
     Position game = freshGame(c.moves);
-    timeBudget = budget;
     ThinkLimits limits = bareLimits(LAST_DEPTH);
+    limits.timeBudget = budget;
     limits.budgeted = true;
     limits.fixedTime = true;
     int64_t start = wallClock();
-    Move move = thinkWithin(game, limits);
+    Move move = think(searchState(), game, limits).move;
     int64_t elapsed = wallClock() - start;
     EXPECT_GE(elapsed, budget);
     EXPECT_LE(elapsed, budget + budget / 5);
     EXPECT_TRUE(refereeAllows(c.moves, move)) << moveText(move);
 }
 
-int64_t nodeClock() { return nodeCount; }  // a microsecond a node
+int64_t nodeClock() { return nodesSearched(); }  // a microsecond a node
 
 // The half-budget rule on a clock that ticks once a node, so that every
 // figure is exact: with n(d) the nodes at the end of iteration d and a
@@ -235,19 +226,36 @@ TEST_F(Limits, DeepeningStopsOnceHalfTheBudgetIsSpent) {
 
     ThinkLimits limits = bareLimits(LAST_DEPTH, nodeClock);
     limits.budgeted = true;
+    limits.timeBudget = budget;
     Position budgeted = freshGame(c.moves);
-    timeBudget = budget;
-    ThinkOutcome think = caughtThink(budgeted, limits);
-    EXPECT_EQ(think.lines, toDepth);
-    EXPECT_EQ(nodeCount, at);
-    EXPECT_EQ(moveText(think.move), words(toDepth.back())[3]);
+    ThinkOutcome thought = caughtThink(budgeted, limits);
+    EXPECT_EQ(thought.lines, toDepth);
+    EXPECT_EQ(nodesSearched(), at);
+    EXPECT_EQ(moveText(thought.move), words(toDepth.back())[3]);
 
     limits.fixedTime = true;
     Position fixed = freshGame(c.moves);
-    timeBudget = budget;
-    thinkWithin(fixed, limits);
-    EXPECT_GT(nodeCount, budget);
-    EXPECT_LE(nodeCount, budget + TIME_CHECK_INTERVAL);
+    think(searchState(), fixed, limits);
+    EXPECT_GT(nodesSearched(), budget);
+    EXPECT_LE(nodesSearched(), budget + TIME_CHECK_INTERVAL);
+}
+
+}  // namespace
+
+namespace {
+
+// With helper threads the think's count is every thread's, and its move is
+// still legal; back at one thread the think is node for node the old one.
+TEST_F(Limits, HelperThreadsAddTheirNodes) {
+    const ReferenceThink& c = referenceThink("kings_indian");
+    Position game = freshGame(c.moves);
+    setSearchThreads(3);
+    ThinkResult shared = think(searchState(), game, bareLimits(6));
+    setSearchThreads(1);
+    EXPECT_GT(shared.nodes, nodesSearched());
+    EXPECT_TRUE(refereeAllows(c.moves, shared.move)) << moveText(shared.move);
+    Position same = freshGame(c.moves);
+    EXPECT_EQ(caughtThink(same, bareLimits(c.depth)).lines, c.lines);
 }
 
 }  // namespace

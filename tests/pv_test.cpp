@@ -1,43 +1,139 @@
-// The expected line read back from the table after a think: it starts with
-// the move chosen, every move in it is legal where it stands (judged by the
-// independent referee), and it is never longer than asked.
+// The expected line a think reports: it starts with the move reported, every
+// move in it is legal where it stands (judged by the independent referee), it
+// goes on through the table where the search's own line ended, and it ends
+// where the game would be drawn by threefold repetition or the fifty-move rule.
+#include "board/legalmove.h"
 #include "reference_thinks.h"
 #include "rules_check.h"
 #include "search/pv.h"
 #include "search_fixtures.h"
-#include "frontend/bench.h"
 
 namespace {
 
 using namespace searchtests;
 
-TEST(PrincipalVariation, FollowsTheTableWithLegalMovesOnly) {
-    int longer = 0;  // thinks whose table still holds the reply
+// Whether the referee finds every move of `line` legal in turn after `moves`.
+::testing::AssertionResult refereeAllowsLine(const std::string& moves, const std::string& line) {
+    rules::Board board = rules::startBoard();
+    rules::Move played;
+    for (const std::string& text : words(moves)) {
+        if (!rules::findMove(board, text, played)) return ::testing::AssertionFailure() << text;
+        rules::makeMove(board, played);
+    }
+    for (const std::string& text : words(line)) {
+        if (!rules::findMove(board, text, played))
+            return ::testing::AssertionFailure() << text << " in " << line;
+        rules::makeMove(board, played);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every thinking line of every reference think: its own move first, legal
+// throughout; the closing lines of the deeper iterations show more than the move.
+TEST(ExpectedLine, LegalAndFromItsMove) {
+    LogOff logOff;
+    int deepLines = 0, longLines = 0;
     for (const referencethinks::ReferenceThink& c : referencethinks::referenceThinks) {
+        SCOPED_TRACE(c.name);
         Position game;
         ASSERT_TRUE(setUpBenchPosition(game, {c.name, c.moves, nullptr}));
-        Move chosen = thinkCaught(game, c.depth).move;
-        Move line[LAST_DEPTH];
-        int length = principalVariation(game, chosen, line, c.depth);
-        ASSERT_GE(length, 1) << c.name;
-        EXPECT_LE(length, c.depth) << c.name;
-        EXPECT_EQ(line[0], chosen & 0xFFFF) << c.name;
-        if (length >= 2) longer++;
-
-        rules::Board board = rules::startBoard();
-        rules::Move played;
-        for (const std::string& text : words(c.moves)) {
-            ASSERT_TRUE(rules::findMove(board, text, played));
-            rules::makeMove(board, played);
-        }
-        for (int i = 0; i < length; i++) {
-            char text[6];
-            formatMove(line[i], text);
-            ASSERT_TRUE(rules::findMove(board, text, played)) << c.name << " move " << i;
-            rules::makeMove(board, played);
+        ThinkOutcome outcome = thinkCaught(game, c.depth);
+        ASSERT_EQ(caughtExpectedLines.size(), outcome.lines.size());
+        for (size_t i = 0; i < outcome.lines.size(); i++) {
+            std::vector<std::string> fields = words(outcome.lines[i]);
+            std::vector<std::string> line = words(caughtExpectedLines[i]);
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line[0], fields[3][0] == '*' ? fields[3].substr(1) : fields[3]);
+            EXPECT_TRUE(refereeAllowsLine(c.moves, caughtExpectedLines[i]));
+            if (fields[3][0] != '*' && std::stoi(fields[0]) >= 4) {
+                deepLines++;
+                longLines += line.size() >= 3;
+            }
         }
     }
-    EXPECT_GE(longer, 5);
+    ASSERT_GT(deepLines, 0);
+    EXPECT_GE(longLines * 10, deepLines * 9) << longLines << " of " << deepLines;
+}
+
+// A root whose line is given by hand, its draws watched from the game record.
+struct HandLine {
+    SearchContext& context = searchState();
+    explicit HandLine(const Position& game, const char* line) {
+        context.root = game;
+        watchDraws(context.draws, game);
+        Position position = game;
+        context.rootLineLength = 0;
+        for (const std::string& text : words(line)) {
+            Move move = legalMoveFromText(position, text.c_str());
+            EXPECT_NE(move, 0) << text;
+            context.rootLine[context.rootLineLength++] = move;
+            makeMove(position, move);
+        }
+    }
+    std::string expected() const {
+        Move line[MAX_LINE];
+        int length = expectedLine(context, line, MAX_LINE);
+        std::string text;
+        for (int i = 0; i < length; i++) {
+            if (i) text += ' ';
+            text += moveText(line[i]);
+        }
+        return text;
+    }
+};
+
+TEST(ExpectedLine, EndsWhereTheGameIsDrawn) {
+    LogOff logOff;
+    const struct {
+        const char* name;
+        const char* fen;  // empty: the start position
+        int halfmoves;    // the set-up position's count towards the fifty-move rule
+        const char* played;
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        // The start position comes a third time with the fourth move.
+        {"threefold", "", 0, "g1f3 g8f6 f3g1 f6g8", "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5",
+         "g1f3 g8f6 f3g1 f6g8"},
+        // Twice is no draw yet: the line goes on.
+        {"twofold", "", 0, "", "g1f3 g8f6 f3g1 f6g8 e2e4", "g1f3 g8f6 f3g1 f6g8 e2e4"},
+        // A capture wipes the slate: what came before cannot come again.
+        {"capture between", "4k3/8/8/8/8/8/r7/R3K3 w - - 0 40", 0, "", "a1a2 e8d8 e1d1 d8e8 d1e1",
+         "a1a2 e8d8 e1d1 d8e8 d1e1"},
+        // The hundredth ply without a capture or a pawn move ends it.
+        {"fifty moves", "4k3/8/8/8/8/8/8/R3K3 w - - 97 80", 97, "", "a1a2 e8d8 a2a1 d8e8",
+         "a1a2 e8d8 a2a1"},
+        {"fifty moves after the record", "4k3/8/8/8/8/8/8/R3K3 w - - 90 80", 90,
+         "a1a2 e8d8 a2a1 d8e8 e1d1 e8f8 d1e1 f8e8", "a1b1 e8d8", "a1b1 e8d8"},
+        {"a pawn move restarts the count", "4k3/8/8/8/8/8/4P3/R3K3 w - - 99 80", 99, "",
+         "e2e3 e8d8 a1a2", "e2e3 e8d8 a1a2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshSearchState();
+        Position game = fromFen(c.fen);
+        if (c.fen[0]) newGameFrom(game, game, c.halfmoves);
+        else newGame(game);
+        for (const std::string& text : words(c.played))
+            ASSERT_TRUE(playMove(game, legalMoveFromText(game, text.c_str()))) << text;
+        EXPECT_EQ(HandLine(game, c.line).expected(), c.expected);
+    }
+}
+
+// Where the search's line stops, the table's moves carry it on while they are
+// legal; a move the table holds that is not legal there ends it.
+TEST(ExpectedLine, GoesOnThroughTheTable) {
+    LogOff logOff;
+    freshSearchState();
+    Position game = fromFen("");
+    newGame(game);
+    Position afterE4 = game;
+    makeMove(afterE4, legalMoveFromText(game, "e2e4"));
+    storeEntry(positionKey(afterE4), 0, legalMoveFromText(afterE4, "e7e5"), 5, 0, -1, 1);
+    Position afterE5 = afterE4;
+    makeMove(afterE5, legalMoveFromText(afterE4, "e7e5"));
+    storeEntry(positionKey(afterE5), 0, legalMoveFromText(game, "e2e4"), 5, 0, -1, 1);
+    EXPECT_EQ(HandLine(game, "e2e4").expected(), "e2e4 e7e5");
 }
 
 }  // namespace

@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "board_fixtures.h"
+#include "frontend/bench.h"
+#include "frontend/commandloop.h"
+#include "frontend/freshengine.h"
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/transtable.h"
-#include "frontend/freshengine.h"
 
 namespace boardtests {}
 
@@ -25,23 +27,46 @@ namespace searchtests {
 
 using namespace boardtests;
 
-// Keys as at start-up, empty table and history, no hint, no clock reading
-// that could ever time out.
+// The engine's own search, as the tests drive it.
+inline SearchContext& searchState() { return engineSearch; }
+
+// A search called directly, as a think would start it: no clock reading that
+// could ever time out, the counters at zero, the game's keys as the history.
+inline void startDirectSearch() {
+    SearchContext& c = searchState();
+    c.limits.clock = cpuClock;
+    c.timeBudget = INT_MAX;
+    c.budgetCuts = true;
+    c.nodeStop = INT64_MAX;
+    c.nodeCount = 0;
+    c.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.searchStart = cpuClock();
+    std::memcpy(c.keyHistory, hashHistory, sizeof hashHistory);
+}
+
+// Keys as at start-up, empty table and history, no hint, a direct search ready.
 inline void freshSearchState() {
     startFreshEngine();
-    timeBudget = INT_MAX;
-    nodeCount = 0;
-    nextTimeCheck = TIME_CHECK_INTERVAL;
-    searchStart = cpuClock();
+    startDirectSearch();
 }
 
 inline std::vector<std::string> caughtLines;
+// The expected line of each caught thinking line, as coordinate moves.
+inline std::vector<std::string> caughtExpectedLines;
 
-inline void catchLine(int depth, int score, int64_t, int64_t nodes, Move move, bool newBest) {
+inline void catchLine(const ThinkReport& report) {
     char text[5];
-    formatMove(move, text);
-    caughtLines.push_back(std::to_string(depth) + " " + std::to_string(score) + " " +
-                          std::to_string(nodes) + " " + (newBest ? "*" : "") + text);
+    formatMove(report.move, text);
+    caughtLines.push_back(std::to_string(report.depth) + " " + std::to_string(report.score) +
+                          " " + std::to_string(report.nodes) + " " + (report.newBest ? "*" : "") +
+                          text);
+    std::string line;
+    for (int i = 0; i < report.lineLength; i++) {
+        formatMove(report.line[i], text);
+        if (i) line += ' ';
+        line += text;
+    }
+    caughtExpectedLines.push_back(line);
 }
 
 // The thinking lines of what runs while it lives; the summary goes to the log.
@@ -49,14 +74,22 @@ class CatchLines {
 public:
     CatchLines() {
         caughtLines.clear();
-        thinkHooks = {catchLine, writeSearchSummary, nullptr};
+        caughtExpectedLines.clear();
+        searchState().limits.hooks = hooks();
     }
-    ~CatchLines() { thinkHooks = saved_; }
+    ~CatchLines() { searchState().limits.hooks = {}; }
     std::vector<std::string> lines() const { return caughtLines; }
-
-private:
-    ThinkHooks saved_ = thinkHooks;
+    static ThinkHooks hooks() { return {catchLine, writeSearchSummary, nullptr}; }
 };
+
+// The bench's think to `lastDepth`, its lines caught: version 1's own with
+// a budget that, left alone, never runs out.
+inline ThinkResult thinkToDepth(const Position& game, int lastDepth, int timeBudget = INT_MAX) {
+    ThinkLimits limits = benchLimits(lastDepth);
+    limits.timeBudget = timeBudget;
+    limits.hooks = CatchLines::hooks();
+    return think(searchState(), game, limits);
+}
 
 // A FEN's position as a game played from the start would stand there: its
 // ply counted from the move number. A think at ply 0 plays an opening move
@@ -82,9 +115,9 @@ struct ThinkOutcome {
     std::vector<std::string> lines;  // without the clock field
 };
 
-inline ThinkOutcome thinkCaught(Position& game, int lastDepth) {
+inline ThinkOutcome thinkCaught(const Position& game, int lastDepth, int timeBudget = INT_MAX) {
     CatchLines caught;
-    Move move = thinkToDepth(game, lastDepth);
+    Move move = thinkToDepth(game, lastDepth, timeBudget).move;
     return {move, caught.lines()};
 }
 
@@ -98,11 +131,13 @@ struct SearchOutcome {
 
 inline SearchOutcome searchCaught(Position& position, int alpha, int beta, int depth, int ply,
                                   int hint = 0, int nullAllowed = 0) {
-    nodeCount = 0;
+    SearchContext& c = searchState();
+    std::memcpy(c.keyHistory, hashHistory, sizeof hashHistory);
+    c.nodeCount = 0;
     int slot = hint;
     CatchLines caught;
-    int score = search(position, alpha, beta, depth, ply, slot, nullAllowed);
-    return {score, slot, nodeCount, caught.lines()};
+    int score = search(c, position, alpha, beta, depth, ply, slot, nullAllowed);
+    return {score, slot, c.nodeCount, caught.lines()};
 }
 
 }  // namespace searchtests

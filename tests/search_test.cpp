@@ -170,15 +170,16 @@ TEST_F(SearchNode, IllegalMovesAreCountedAndLeaveNoTrace) {
     Position afterCapture = afterMoves("a1b2", ONE_LEGAL_MOVE);
     const uint64_t key = positionKey(afterCapture);
     int stored = 0;
-    for (const TransEntry& entry : transTable)
-        stored += entryIsCurrent(entry) &&
-                  (entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0);
+    for (uint64_t i = 0; i < transTable.entries; i++) {
+        const TransEntry entry = readEntry(i);
+        stored += entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0;
+    }
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(probeEntry(key, 1, 0, FULL_ALPHA, FULL_BETA).matched);
     int recorded = 0;
-    for (uint64_t entry : hashHistory) recorded += entry != 0;
+    for (uint64_t entry : searchState().keyHistory) recorded += entry != 0;
     EXPECT_EQ(recorded, 1);
-    EXPECT_EQ(hashHistory[afterCapture.gamePly], key);
+    EXPECT_EQ(searchState().keyHistory[afterCapture.gamePly], key);
 }
 
 // With both knights out and back, Nf3 would bring back the position after the
@@ -202,7 +203,7 @@ TEST_F(SearchNode, RepetitionScoresZeroWithoutSearch) {
         storeEntry(key, 77, 1234, 9, 0, FULL_ALPHA, FULL_BETA);
         SearchOutcome outcome = searchCaught(game, FULL_ALPHA, FULL_BETA, 2, 0, g1f3);
         ASSERT_FALSE(outcome.lines.empty());
-        const TransEntry& entry = transTable[key % TT_ENTRIES];
+        const TransEntry entry = readEntry(entryIndex(key));
         if (c.repeats) {
             EXPECT_EQ(outcome.lines[0], "2 0 1 *g1f3");
             EXPECT_EQ(entry.score, 0);
@@ -231,16 +232,16 @@ TEST_F(SearchNode, TimeOutUnwindsKeepingTheBestRootMoveSoFar) {
     for (const std::string& line : full.lines) printedAt.push_back(std::stoll(words(line)[2]));
     for (size_t shown = 0; shown < full.lines.size(); shown++) {
         freshSearchState();
-        timeBudget = -1;
+        searchState().timeBudget = -1;
         const int64_t cutAfter = (printedAt[shown] + printedAt[shown + 1]) / 2;
-        nextTimeCheck = cutAfter;
+        searchState().nextTimeCheck = cutAfter;
         SCOPED_TRACE("cut after node " + std::to_string(cutAfter));
         SearchOutcome cut = searchCaught(position, FULL_ALPHA, MATE_SCORE - 1, 2, 0, hint);
         EXPECT_EQ(cut.score, TIMEOUT_SCORE);
         // Cut at the first node entered after that; a move dropped as illegal
         // enters no node.
         EXPECT_GT(cut.nodes, cutAfter);
-        EXPECT_EQ(nextTimeCheck, cut.nodes + TIME_CHECK_INTERVAL);
+        EXPECT_EQ(searchState().nextTimeCheck, cut.nodes + TIME_CHECK_INTERVAL);
         EXPECT_EQ(cut.lines, std::vector<std::string>(full.lines.begin(),
                                                       full.lines.begin() + shown));
         if (shown == 0) {
@@ -252,8 +253,8 @@ TEST_F(SearchNode, TimeOutUnwindsKeepingTheBestRootMoveSoFar) {
 
     // Past the check point on entry: the root itself stops, hint untouched.
     freshSearchState();
-    timeBudget = -1;
-    nextTimeCheck = -1;
+    searchState().timeBudget = -1;
+    searchState().nextTimeCheck = -1;
     SearchOutcome atOnce = searchCaught(position, FULL_ALPHA, MATE_SCORE - 1, 2, 0, hint);
     EXPECT_EQ(atOnce.score, TIMEOUT_SCORE);
     EXPECT_EQ(atOnce.slot, hint);

@@ -9,6 +9,7 @@
 #include "reference_thinks.h"
 #include "search_fixtures.h"
 #include "frontend/bench.h"
+#include "search/timeman.h"
 
 namespace {
 
@@ -111,9 +112,9 @@ TEST_F(Deepening, StopsByMateRuleAndReturnsNothingWithoutMoves) {
         ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH);
         EXPECT_EQ(unmarkedLines(outcome.lines), c.unmarked);
         EXPECT_EQ(outcome.move ? moveText(outcome.move) : "", c.move);
-        EXPECT_EQ(lastScore, c.score);
+        EXPECT_EQ(searchState().lastScore, c.score);
         if (c.nodes) {
-            EXPECT_EQ(nodeCount, c.nodes);
+            EXPECT_EQ(searchState().nodeCount, c.nodes);
         }
     }
 }
@@ -139,14 +140,13 @@ TEST_F(Deepening, CutIterationKeepsItsBestMoveAndTheOldScore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshSearchState();
-        lastScore = 123;
-        timeBudget = -2;
+        searchState().lastScore = 123;
         Position game = gameFromFen(c.fen);
-        ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH);
+        ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH, -2);
         EXPECT_EQ(outcome.lines, c.lines);
         EXPECT_EQ(moveText(outcome.move), c.move);
-        EXPECT_EQ(lastScore, 123);
-        EXPECT_EQ(nodeCount, TIME_CHECK_INTERVAL + 1);
+        EXPECT_EQ(searchState().lastScore, 123);
+        EXPECT_EQ(searchState().nodeCount, TIME_CHECK_INTERVAL + 1);
     }
     Position game = fromFen(cases[1].fen);
     for (Move move : generated(game)) {
@@ -174,8 +174,7 @@ TEST_F(Deepening, ThinkCutByTheClockEndsOnItsLastUnmarkedLine) {
     for (int budget = 2000; budget <= 60000; budget = budget * 3 / 2) {
         SCOPED_TRACE("budget " + std::to_string(budget));
         freshSearchState();
-        timeBudget = budget;
-        ThinkOutcome hurried = thinkCaught(game, LAST_DEPTH);
+        ThinkOutcome hurried = thinkCaught(game, LAST_DEPTH, budget);
         const std::vector<std::string>& lines = hurried.lines;
         ASSERT_FALSE(lines.empty());
         ASSERT_LT(lines.size(), unhurried.size());
@@ -196,8 +195,8 @@ TEST_F(Deepening, ThinkCutByTheClockEndsOnItsLastUnmarkedLine) {
             EXPECT_EQ(last[1], keptScore);
         }
         EXPECT_EQ(moveText(hurried.move), last[3]);
-        EXPECT_EQ(std::to_string(lastScore), last[1]);
-        if (partialLine || nodeCount > std::stoll(last[2])) cutThinks++;
+        EXPECT_EQ(std::to_string(searchState().lastScore), last[1]);
+        if (partialLine || searchState().nodeCount > std::stoll(last[2])) cutThinks++;
     }
     EXPECT_GT(cutThinks, 0);
 }
@@ -210,12 +209,9 @@ TEST(TimeBudget, OneThirtiethOfTheClockPlusTheIncrement) {
         {0, 0, 0},            {59, 1, 1010000},  {6000000, 0, 2000000000},
         {INT_MAX, 0, INT_MAX}, {0, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX},
     };
-    const int saved = timeBudget;
-    for (const auto& c : cases) {
-        setTimeBudget(c.clockTime, c.increment);
-        EXPECT_EQ(timeBudget, c.budget) << c.clockTime << " cs, " << c.increment << " s";
-    }
-    timeBudget = saved;
+    for (const auto& c : cases)
+        EXPECT_EQ(versionOneBudget(c.clockTime, c.increment), c.budget)
+            << c.clockTime << " cs, " << c.increment << " s";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ const int FULL_BETA = 30000;
 
 class TransTable : public ::testing::Test {
 protected:
-    void SetUp() override { memset(transTable, 0, sizeof transTable); }
+    void SetUp() override { clearTransTable(); }
 };
 
 // Keys with a chosen upper half and index.
@@ -76,7 +76,7 @@ TEST_F(TransTable, BoundsServeOnlyTheWindowsTheyDecide) {
     const uint64_t key = keyOf(7, 11);
     for (const auto& c : cases) {
         storeEntry(key, 40, 0, 3, 0, c.storeAlpha, c.storeBeta);
-        EXPECT_EQ(transTable[key % TT_ENTRIES].kind, c.kind)
+        EXPECT_EQ(readEntry(entryIndex(key)).kind, c.kind)
             << "40 stored in " << c.storeAlpha << ".." << c.storeBeta;
         EXPECT_EQ(probeEntry(key, 3, 0, c.probeAlpha, c.probeBeta).score, c.expected)
             << "40 stored in " << c.storeAlpha << ".." << c.storeBeta << ", probed in "
@@ -108,7 +108,7 @@ TEST_F(TransTable, LocksAreTheSignedUpperHalf) {
     };
     for (const auto& c : cases) {
         storeEntry(c.key, 0, 0, 1, 0, FULL_ALPHA, FULL_BETA);
-        EXPECT_EQ(transTable[c.key % TT_ENTRIES].lock, c.lock) << std::hex << c.key;
+        EXPECT_EQ(readEntry(entryIndex(c.key)).lock, c.lock) << std::hex << c.key;
         EXPECT_TRUE(probeEntry(c.key, 1, 0, FULL_ALPHA, FULL_BETA).matched) << std::hex << c.key;
     }
 }

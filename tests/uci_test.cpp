@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <regex>
 #include <string>
 #include <thread>
@@ -111,15 +114,23 @@ struct GoOutput {
     std::vector<InfoLine> infos;
     std::vector<std::string> others;  // lines neither info nor bestmove
     std::string bestmove;             // empty when none came in time
+    std::string ponder;               // the reply it names, if any
     double milliseconds;              // from the go to the best move
 };
+
+// "bestmove M [ponder P]" into its moves.
+void readBestMove(const std::string& line, std::string& move, std::string& ponder) {
+    std::vector<std::string> fields = wordsOf(line);
+    move = fields.size() > 1 ? fields[1] : "";
+    ponder = fields.size() > 3 && fields[2] == "ponder" ? fields[3] : "";
+}
 
 GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds = 30 * SLOWDOWN) {
     GoOutput output;
     for (std::string line; engine.readLine(line, seconds);) {
         if (line.rfind("bestmove ", 0) == 0) {
             output.milliseconds = millisecondsSince(start);
-            output.bestmove = line.substr(9);
+            readBestMove(line, output.bestmove, output.ponder);
             break;
         }
         if (auto info = infoLine(line)) output.infos.push_back(*info);
@@ -153,8 +164,10 @@ std::string goFaults(const GoOutput& output, const rules::Board& board) {
     for (const InfoLine& info : output.infos)
         if (info.pv.empty() == moves) faults += "a PV where there is no move, or none\n";
     if (!moves && output.bestmove != "0000") faults += "best move without a legal move\n";
-    if (moves && !lineFaults(board, {output.bestmove}).empty())
-        faults += "best move " + output.bestmove + " is not legal\n";
+    std::vector<std::string> played = {output.bestmove};
+    if (!output.ponder.empty()) played.push_back(output.ponder);
+    if (moves && !lineFaults(board, played).empty())
+        faults += "best move " + output.bestmove + " " + output.ponder + " is not legal\n";
     return faults;
 }
 
@@ -205,6 +218,12 @@ TEST(UciHandshake, WithinATenthOfASecond) {
     EXPECT_LE(millisecondsSince(start), HANDSHAKE_MS);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "id name tenby 1.0", "id author the tenby developers",
+                         "option name Hash type spin default 5 min 1 max 32768",
+                         "option name Threads type spin default 1 min 1 max 64",
+                         "option name MultiPV type spin default 1 min 1 max 64",
+                         "option name Ponder type check default false",
+                         "option name Move Overhead type spin default 10 min 0 max 5000",
+                         "option name Clear Hash type button",
                          "option name LogFile type string default outlog.txt", "uciok"}));
     Clock::time_point ready = Clock::now();
     ASSERT_TRUE(sendAndSync(engine, ""));
@@ -262,10 +281,11 @@ TEST(UciChoice, WindowsLineEndsAreRead) {
     std::vector<std::string> lines;
     std::istringstream stream(result.output);
     for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    ASSERT_GE(lines.size(), 7u) << result.output;
-    EXPECT_EQ(lines[3], "uciok");
-    EXPECT_EQ(lines[4], "readyok");
-    std::string best = lines.back().substr(0, 9) == "bestmove " ? lines.back().substr(9) : "";
+    auto uciok = std::find(lines.begin(), lines.end(), "uciok");
+    ASSERT_LE(uciok + 5, lines.end()) << result.output;
+    EXPECT_EQ(uciok[1], "readyok");
+    std::string best, ponder;
+    readBestMove(lines.back(), best, ponder);
     EXPECT_EQ(lineFaults(boardOf("", "e2e4"), {best}), "") << result.output;
 }
 
@@ -295,12 +315,13 @@ const GoCase GO_CASES[] = {
      nullptr, 0, 0},
     {"DepthBeyondTheLastIsTheLast", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "", "go depth 99", 0,
      ANY_TIME, 15, nullptr, "cp 0", 0, 0},
-    // The node count is looked at every ten thousand nodes.
+    // The node count is exact.
     {"NodesEndTheSearch", "", "", "go nodes 30000", 0, ANY_TIME, -1, nullptr, nullptr, 30000,
-     40001},
+     30000},
     {"NodesAndDepthTheFirstReached", "", "", "go depth 3 nodes 5000000", 0, ANY_TIME, 3, nullptr,
      nullptr, 0, 0},
-    {"MovetimeIsTheWholeTime", "", "", "go movetime 150", 150, 150 + BUDGET_SLACK_MS, -1, nullptr,
+    // The whole time less the move overhead, 10 ms.
+    {"MovetimeIsTheWholeTime", "", "", "go movetime 150", 140, 150 + BUDGET_SLACK_MS, -1, nullptr,
      nullptr, 0, 0},
     {"MovetimeWithDepthEndsAtTheDepth", "", "", "go movetime 5000 depth 3", 0, 1000, 3, nullptr,
      nullptr, 0, 0},
@@ -311,13 +332,12 @@ const GoCase GO_CASES[] = {
      -1, nullptr, nullptr, 0, 0},
     {"MovesToGoLeavesTheThirtieth", "", "", "go wtime 3000 btime 3000 movestogo 5", 50,
      100 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
-    {"PonderIsAPlainGo", "", "", "go ponder wtime 3000 btime 3000", 50, 100 + BUDGET_SLACK_MS, -1,
-     nullptr, nullptr, 0, 0},
     // 600/30 + 200 = 220 ms, within half of what is left after the reserve.
     {"IncrementIsAdded", "", "", "go wtime 600 btime 600 winc 200 binc 200", 110,
      220 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
-    // 150/30 + 1000 ms would be more than the clock holds: half of 150 - 50.
-    {"ShortClockCapsTheIncrement", "", "", "go wtime 150 btime 150 winc 1000 binc 1000", 25,
+    // 150/30 + 1000 ms would be more than the clock holds: half of what is left
+    // after the overhead and the reserve, (150 - 10 - 50) / 2.
+    {"ShortClockCapsTheIncrement", "", "", "go wtime 150 btime 150 winc 1000 binc 1000", 20,
      50 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
     // A tester's check with a tenth of a second on the clock.
     {"TenthOfASecondOnTheClock", "", "", "go wtime 100", 0, 5 + BUDGET_SLACK_MS, -1, nullptr,
@@ -689,7 +709,7 @@ TEST(UciLog, KeepsVersionOnesEntriesInOrder) {
         "> uci\n\n> ucinewgame\n\n> position startpos moves e2e4\n\n" + moves[0] +
         "> isready\n\n> go depth 2\n\nEval: " + last.score.substr(3) + "  Nodes " +
         std::to_string(last.nodes) + "  Time #  NPS #\nsent> bestmove " + output.bestmove +
-        "\n\n> position startpos moves ... e7e5\n\n" + moves[1] +
+        (output.ponder.empty() ? "" : " ponder " + output.ponder) + "\n\n> position startpos moves ... e7e5\n\n" + moves[1] +
         "> stop\n\n> isready\n\n> quit\n\n";
     EXPECT_EQ(maskSummaries(engine.log()), expected);
 }
@@ -834,6 +854,188 @@ TEST(UciGame, TwoEnginesOnAFastClockNeverOverstepIt) {
         std::string rest;
         EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     }
+}
+
+// A FEN's count towards the fifty-move rule ends every line where it runs
+// out: with 99 plies counted and nothing but quiet moves to make, the first
+// move draws.
+TEST(UciLines, EndAtTheFiftyMoveRuleOfTheFen) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    const char* const fen = "4k3/8/8/8/8/8/8/R3K3 w - - 99 80";
+    ASSERT_TRUE(sendAndSync(engine, positionCommand(fen, "") + "\n"));
+    GoOutput output = runGo(engine, "go depth 6");
+    EXPECT_EQ(goFaults(output, boardOf(fen, "")), "");
+    for (const InfoLine& info : output.infos) EXPECT_EQ(info.pv.size(), 1u) << info.depth;
+    EXPECT_EQ(output.ponder, "");
+}
+
+// ---------------------------------------------------------------------------
+// Options.
+
+// A GUI that sends every option at its default gets the very search of one
+// that sends none.
+TEST(UciOptions, DefaultsSentBackSearchAsEver) {
+    const ReferenceThink& c = referenceThinks[0];
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine,
+                            "setoption name Hash value 5\nsetoption name Threads value 1\n"
+                            "setoption name MultiPV value 1\nsetoption name Ponder value false\n"
+                            "setoption name Move Overhead value 10\n"
+                            "setoption name LogFile value outlog.txt\nucinewgame\n" +
+                                positionCommand("", c.moves) + "\n"));
+    GoOutput output = runGo(engine, "go depth " + std::to_string(c.depth));
+    std::vector<std::string> expected;
+    for (const std::string& line : c.lines) expected.push_back(reckonedLine(line));
+    EXPECT_EQ(lineSummaries(output), expected);
+    EXPECT_EQ(output.bestmove, c.bestMove);
+}
+
+// "info depth D multipv K score ... pv ...": each depth's lines, K from 1.
+struct MultiPvLine {
+    int depth, rank;
+    std::string score;
+    std::vector<std::string> pv;
+};
+
+std::optional<MultiPvLine> multiPvLine(const std::string& line) {
+    static const std::regex form(
+        R"(info depth (\d+) multipv (\d+) score ((?:cp|mate) -?\d+) time \d+ nodes \d+ nps \d+ pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))");
+    std::smatch field;
+    if (!std::regex_match(line, field, form)) return std::nullopt;
+    return MultiPvLine{std::stoi(field[1]), std::stoi(field[2]), field[3], wordsOf(field[4])};
+}
+
+int centipawnsOf(const std::string& score) {
+    int figure = std::stoi(score.substr(score.find(' ') + 1));
+    if (score.rfind("mate", 0) != 0) return figure;
+    return figure > 0 ? 30000 - figure : -30000 - figure;
+}
+
+// Three lines a depth, best first, three first moves, every line legal; the
+// best move is the first line's.
+TEST(UciMultiPv, ThreeLinesADepthBestFirst) {
+    const char* const FENS[] = {
+        "r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N2/PP1P1PPP/RNBQR1K1 w - - 1 9",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+    };
+    for (const char* fen : FENS) {
+        SCOPED_TRACE(fen);
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 3\n" +
+                                            positionCommand(fen, "") + "\n"));
+        engine.send("go depth 6\n");
+        std::map<int, std::vector<MultiPvLine>> byDepth;
+        std::string line, best;
+        while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0)
+            if (auto info = multiPvLine(line)) byDepth[info->depth].push_back(*info);
+        readBestMove(line, best, line);
+        ASSERT_EQ(byDepth.size(), 5u);
+        rules::Board board = boardOf(fen, "");
+        for (const auto& [depth, lines] : byDepth) {
+            SCOPED_TRACE("depth " + std::to_string(depth));
+            ASSERT_EQ(lines.size(), 3u);
+            std::set<std::string> firsts;
+            for (size_t k = 0; k < lines.size(); k++) {
+                EXPECT_EQ(lines[k].rank, static_cast<int>(k) + 1);
+                EXPECT_EQ(lineFaults(board, lines[k].pv), "");
+                firsts.insert(lines[k].pv[0]);
+                if (k > 0) {
+                    EXPECT_GE(centipawnsOf(lines[k - 1].score), centipawnsOf(lines[k].score));
+                }
+            }
+            EXPECT_EQ(firsts.size(), 3u);
+        }
+        EXPECT_EQ(best, byDepth.rbegin()->second[0].pv[0]);
+    }
+}
+
+// A search on the opponent's time answers only after the hit, on the clock
+// from then on, or at once on "stop"; either way with one legal best move.
+TEST(UciPonder, HitStartsTheClockAndStopAnswers) {
+    for (const char* end : {"ponderhit", "stop"}) {
+        SCOPED_TRACE(end);
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "setoption name Ponder value true\n"
+                                        "position startpos moves e2e4 e7e5\n"));
+        engine.send("go ponder wtime 3000 btime 3000\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> meanwhile;
+        ASSERT_TRUE(sendAndSync(engine, "", &meanwhile));
+        for (const std::string& seen : meanwhile)
+            ASSERT_NE(seen.rfind("bestmove", 0), 0u) << "answered before the hit";
+        Clock::time_point hit = Clock::now();
+        engine.send(std::string(end) + "\n");
+        GoOutput output = readGo(engine, hit, 5);
+        for (const std::string& seen : meanwhile)
+            if (auto info = infoLine(seen)) output.infos.push_back(*info);
+        EXPECT_EQ(goFaults(output, boardOf("", "e2e4 e7e5")), "");
+        // A thirtieth of 3 s, less the overhead, from the hit; a stop at once.
+        EXPECT_LE(output.milliseconds, (std::string(end) == "stop" ? STOP_MS : 100 + BUDGET_SLACK_MS));
+    }
+}
+
+// The table in any size the memory allows; one that it does not is refused
+// and the old one kept; every size searches.
+TEST(UciHash, ResizesAndRefusesWhatCannotBeHad) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    for (const char* size : {"1", "64", "32768", "5"}) {
+        SCOPED_TRACE(size);
+        std::vector<std::string> said;
+        ASSERT_TRUE(sendAndSync(engine, std::string("setoption name Hash value ") + size +
+                                            "\nposition startpos moves d2d4\n", &said));
+        // More than this machine's memory holds, where it has less than 40 GB.
+        if (std::string(size) == "32768" && sysconf(_SC_PHYS_PAGES) / 1024 * sysconf(_SC_PAGESIZE) <
+                                                40LL << 20) {
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said[0].rfind("info string no memory for a table of 32768 MB", 0), 0u);
+        }
+        EXPECT_EQ(goFaults(runGo(engine, "go depth 5"), boardOf("", "d2d4")), "");
+    }
+    ASSERT_TRUE(sendAndSync(engine, "setoption name Clear Hash\n"));
+    EXPECT_EQ(goFaults(runGo(engine, "go depth 5"), boardOf("", "d2d4")), "");
+}
+
+long long residentKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+
+TEST(UciHash, TheTableTakesTheMemoryAskedFor) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    long long before = residentKilobytes(engine.pid());
+    ASSERT_TRUE(sendAndSync(engine, "setoption name Hash value 128\n"));
+    long long after = residentKilobytes(engine.pid());
+    EXPECT_GE(after - before, 120 * 1024) << before << " kB, then " << after << " kB";
+}
+
+// Four threads for two seconds (under ThreadSanitizer too): a legal move.
+TEST(UciThreads, FourThreadsSearchTogether) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    const char* const moves = "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6";
+    ASSERT_TRUE(sendAndSync(engine, "setoption name Threads value 4\n" +
+                                        positionCommand("", moves) + "\n"));
+    GoOutput output = runGo(engine, "go movetime 2000");
+    EXPECT_EQ(goFaults(output, boardOf("", moves)), "");
+    // Back to one thread, the search is the one it always was.
+    ASSERT_TRUE(sendAndSync(engine, "setoption name Threads value 1\nucinewgame\n" +
+                                        positionCommand("", moves) + "\n"));
+    EXPECT_EQ(goFaults(runGo(engine, "go depth 4"), boardOf("", moves)), "");
 }
 
 }  // namespace

@@ -20,10 +20,15 @@ namespace {
 
 const int ENGINE_EXIT_STATUS = 1;  // after "quit" and at end of input alike
 
-const char* const FEATURE_LINE =
-    "feature myname=\"tenby 1.0\" ping=1 setboard=1 playother=1 usermove=0 san=0 time=1 "
-    "draw=0 sigint=0 reuse=1 analyze=1 colors=0 variants=\"normal\" name=0 nps=0 debug=1 "
-    "memory=0 smp=0 exclude=0";
+// eboard reads no feature of the first line: the name and the features it
+// reads come after it.
+const char* const FEATURE_LINES[] = {
+    "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 "
+    "variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0 "
+    "option=\"MultiPV -spin 1 1 64\"",
+    "feature myname=\"tenby 1.0\" setboard=1 usermove=0",
+    "feature done=1",
+};
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -152,15 +157,23 @@ private:
         int depth = std::stoi(field[1]), score = std::stoi(field[2]);
         std::vector<std::string> moves = wordsOf(field[5]);
         if (depth < 1 || depth > 15) fault("depth out of range: " + line);
-        if (static_cast<int>(moves.size()) > depth) fault("variation longer than its depth: " + line);
+        lastDepth_ = depth;
+        if (moves.empty() || static_cast<int>(moves.size()) > 64)
+            fault("variation empty or too long: " + line);
         if (std::abs(score) > 30000 && (std::abs(score) < 100001 || std::abs(score) > 100100))
             fault("score neither centipawns nor a mate: " + line);
         if (!legalLine(moves)) fault("variation not legal: " + line);
         return "~" + std::to_string(depth) + " " + std::to_string(score);
     }
 
+    // The depth searched is one past the last thinking line, or the first;
+    // the moves left no more than the root has.
     std::string statusToken(const std::smatch& field, const std::string& line) {
-        size_t total = std::stoul(field[1]);
+        size_t total = std::stoul(field[3]);
+        int depth = std::stoi(field[1]);
+        if (depth != 0 && depth != 2 && depth != lastDepth_ + 1 && depth != lastDepth_)
+            fault("status line with a depth no thinking line leads to: " + line);
+        if (std::stoul(field[2]) > total) fault("status line with more moves left than all: " + line);
         bool known = false;
         for (const rules::Board& board : recent_) known |= rules::legalMoves(board).size() == total;
         if (!known) fault("status line with a wrong move count: " + line);
@@ -183,7 +196,7 @@ private:
     std::string tokenOf(const std::string& line) {
         static const std::regex thinking(
             R"((\d+) (-?\d+) (\d+) (\d+)((?: [a-h][1-8][a-h][1-8][nbrq]?)+))");
-        static const std::regex status(R"(stat01: \d+ \d+ \d+ 0 (\d+))");
+        static const std::regex status(R"(stat01: \d+ \d+ (\d+) (\d+) (\d+))");
         static const std::regex move(R"(move (\S+))");
         static const std::regex illegal(R"(Illegal move: (\S+))");
         static const std::regex known(
@@ -208,6 +221,7 @@ private:
     std::vector<rules::Board> history_;
     std::vector<rules::Board> beforeSetboard_;
     std::vector<rules::Board> recent_;
+    int lastDepth_ = 0;  // of the last thinking line
     std::deque<std::string> refused_;  // moves the referee found illegal, awaiting the engine's word
     std::string faults_;
     bool ended_ = false;
@@ -233,7 +247,7 @@ const std::string THINKING = R"((~\d+ -?\d+\n)*)";
 const std::string A_LINE = R"(~\d+ -?\d+\n)";
 const std::string MOVE = R"(move \S+\n)";
 const std::string DEPTH_TWO = R"(~2 -?\d+\n)";
-const Step HANDSHAKE = {"xboard\nprotover 2\n", "feature .*\nfeature done=1\n"};
+const Step HANDSHAKE = {"xboard\nprotover 2\n", "(feature .*\n)+feature done=1\n"};
 
 // The engine thinks on its own move for long, its first line is out.
 const Step LONG_THINK = {"new\nst 30\ne2e4\n", A_LINE};
@@ -291,15 +305,26 @@ const SessionCase SESSION_CASES[] = {
       {"st 0.2\ngo\n", THINKING + MOVE}}},
     {"UnknownCommands",
      {HANDSHAKE,
-      {"foo\nwhite\nedit\nhint\nping 1\n",
-       "Error \\(unknown command\\): foo\nError \\(unknown command\\): white\n"
-       "Error \\(unknown command\\): edit\nError \\(unknown command\\): hint\npong 1\n"}}},
+      {"foo\nedit\nping 1\n",
+       "Error \\(unknown command\\): foo\nError \\(unknown command\\): edit\npong 1\n"}}},
+    // Every command of the protocol that asks nothing of tenby, as GUIs send them.
     {"InformationGetsNoReply",
      {HANDSHAKE,
       {"accepted ping\nrejected san\ncomputer\nname Fairy-Max 5.0b\nrating 2000 1800\nrandom\n"
-       "ics -\nhard\neasy\npost\nnopost\ndraw\notim 100\ntime 100\nlevel 40 5 0\n?\n.\nexit\n"
-       "result 1/2-1/2 {agreed}\n\nping 1\n",
+       "ics -\nhard\neasy\nponder off\npost\nnopost\ndraw\notim 100\ntime 100\nlevel 40 5 0\n?\n"
+       ".\nexit\nresult 1/2-1/2 {agreed}\nwhite\nblack\nhint\nbk\nmemory 64\ncores 2\n"
+       "egtpath syzygy /usr/share/syzygy\nlift e2\nput e4\nhover e4\n\nping 1\n",
        "pong 1\n"}}},
+    // eboard's start of a game with the engine as White, colors=0 or not.
+    {"WhiteThenGoPlaysWhite",
+     {HANDSHAKE, {"nopost\nhard\nnew\nst 20\nwhite\ngo\n", "move (d2d4|e2e4)\n"},
+      {"st 0.2\nblack\ne7e5\nping 1\n", THINKING + MOVE + "pong 1\n"}}},
+    // Scid's opening lines before it analyses.
+    {"ScidPonderOffThenAnalysis",
+     {HANDSHAKE, {"ponder off\npost\nforce\nxboard\nprotover 2\nponder off\npost\n",
+                  "(feature .*\n)+feature done=1\n"},
+      {std::string("setboard ") + fens::PERFT_POSITION_2 + "\nanalyze\n", DEPTH_TWO},
+      {"exit\nping 1\n", THINKING + "pong 1\n"}}},
     {"UsermoveIsAMove",
      {HANDSHAKE, {"new\nforce\nusermove e2e4\nusermove e7e5\nusermove e7e5\nping 1\n",
                   "Illegal move: e7e5\npong 1\n"},
@@ -423,13 +448,12 @@ TEST(XboardHandshake, FeaturesAtOnceEndingWithDone) {
     ASSERT_TRUE(engine.started());
     auto start = std::chrono::steady_clock::now();
     engine.send("xboard\nprotover 2\n");
-    std::string features, done;
-    ASSERT_TRUE(engine.readLine(features, 1));
-    ASSERT_TRUE(engine.readLine(done, 1));
-    double taken = secondsSince(start);
-    EXPECT_EQ(features, FEATURE_LINE);
-    EXPECT_EQ(done, "feature done=1");
-    EXPECT_LT(taken, 0.1);
+    for (const char* expected : FEATURE_LINES) {
+        std::string line;
+        ASSERT_TRUE(engine.readLine(line, 1));
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_LT(secondsSince(start), 0.1);
     std::string rest;
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     EXPECT_EQ(rest, "");

@@ -1,3 +1,0 @@
-#include "search/report.h"
-
-ThinkHooks thinkHooks;

@@ -1,0 +1,162 @@
+// Protocol 2's thinking on the opponent's time ("hard"), its table size,
+// threads and several lines, through the real binary: after its move the
+// engine thinks on the reply it expects; that reply makes the think its own,
+// any other move ends it, and "easy" stops it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_process.h"
+#include "rules_check.h"
+
+namespace {
+
+const int ENGINE_EXIT_STATUS = 1;
+using Clock = std::chrono::steady_clock;
+
+// What the engine said up to and including its move: the thinking lines' moves
+// and the move.
+struct EngineMove {
+    std::vector<std::vector<std::string>> lines;  // each thinking line's moves
+    std::string move;
+};
+
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+// Reads until the engine's move, gathering the thinking lines before it.
+bool readMove(EngineProcess& engine, EngineMove& read, double seconds = 10) {
+    static const std::regex thinking(R"(\d+ -?\d+ \d+ \d+ (.*))");
+    read = {};
+    for (std::string line; engine.readLine(line, seconds);) {
+        std::smatch field;
+        if (line.rfind("move ", 0) == 0) {
+            read.move = line.substr(5);
+            return true;
+        }
+        if (std::regex_match(line, field, thinking)) read.lines.push_back(wordsOf(field[1]));
+    }
+    return false;
+}
+
+// Lines that come within `seconds`, none of them a move.
+std::vector<std::string> linesWithin(EngineProcess& engine, double seconds) {
+    std::vector<std::string> lines;
+    auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    for (std::string line; Clock::now() < end;) {
+        double left = std::chrono::duration<double>(end - Clock::now()).count();
+        if (!engine.readLine(line, left > 0 ? left : 0.001)) break;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool legalAfter(const std::vector<std::string>& moves) {
+    rules::Board board = rules::startBoard();
+    for (const std::string& text : moves) {
+        rules::Move move;
+        if (!rules::findMove(board, text, move)) return false;
+        rules::makeMove(board, move);
+    }
+    return true;
+}
+
+// The engine's own move, then the reply it expected: it pondered meanwhile
+// (thinking lines that begin with its next move), and answers on its clock
+// from the reply on. Any other reply gets a move of a think of its own.
+TEST(XboardPonder, TheExpectedReplyIsAHitAnyOtherAMiss) {
+    for (bool expected : {true, false}) {
+        SCOPED_TRACE(expected ? "the expected reply" : "another reply");
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        engine.send("xboard\nprotover 2\nhard\nnew\nst 0.5\nd2d4\n");
+        EngineMove own;
+        ASSERT_TRUE(readMove(engine, own));
+        ASSERT_FALSE(own.lines.empty());
+        const std::vector<std::string>& line = own.lines.back();
+        ASSERT_GE(line.size(), 2u) << "no reply expected";
+        EXPECT_EQ(line[0], own.move);
+        // While the opponent thinks, so does the engine, on the reply.
+        std::vector<std::string> pondered = linesWithin(engine, 0.6);
+        ASSERT_FALSE(pondered.empty()) << "no think on the opponent's time";
+        std::string reply = line[1];
+        if (!expected) {
+            for (const char* other : {"a2a3", "h2h3", "a2a4"})
+                if (reply != other && legalAfter({"d2d4", own.move, other})) {
+                    reply = other;
+                    break;
+                }
+        }
+        ASSERT_NE(reply == line[1], !expected);
+        Clock::time_point sent = Clock::now();
+        engine.send(reply + "\n");
+        EngineMove answer;
+        ASSERT_TRUE(readMove(engine, answer));
+        double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        EXPECT_TRUE(legalAfter({"d2d4", own.move, reply, answer.move})) << answer.move;
+        EXPECT_LE(seconds, 0.8);
+        engine.send("easy\nforce\nping 1\n");
+        std::string pong;
+        while (engine.readLine(pong, 5) && pong.rfind("pong", 0) != 0) {
+        }
+        EXPECT_EQ(pong, "pong 1");
+        engine.send("quit\n");
+        std::string rest;
+        EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    }
+}
+
+// "easy" ends the think on the opponent's time at once: no line after it.
+TEST(XboardPonder, EasyStopsIt) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nhard\nnew\nst 0.3\ne2e4\n");
+    EngineMove own;
+    ASSERT_TRUE(readMove(engine, own));
+    ASSERT_FALSE(linesWithin(engine, 0.4).empty());
+    engine.send("easy\nping 2\n");
+    std::string line;
+    while (engine.readLine(line, 5) && line.rfind("pong", 0) != 0) {
+    }
+    EXPECT_EQ(line, "pong 2");
+    EXPECT_TRUE(linesWithin(engine, 0.3).empty());
+}
+
+// The table's size, the threads and the lines a depth, as the GUI sets them:
+// no error, and analysis with two lines shows two moves a depth.
+TEST(XboardOptions, MemoryCoresAndMultiPv) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nmemory 64\ncores 2\noption MultiPV=2\nnew\nforce\n"
+                "e2e4\nping 1\n");
+    std::string line;
+    std::vector<std::string> seen;
+    while (engine.readLine(line, 5) && line.rfind("pong", 0) != 0) seen.push_back(line);
+    EXPECT_EQ(line, "pong 1");
+    for (const std::string& said : seen) EXPECT_EQ(said.rfind("Error", 0), std::string::npos) << said;
+    engine.send("analyze\n");
+    static const std::regex thinking(R"((\d+) -?\d+ \d+ \d+ (\S+).*)");
+    std::map<int, std::set<std::string>> firstMoves;
+    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end;) {
+        if (!engine.readLine(line, 1)) break;
+        std::smatch field;
+        if (std::regex_match(line, field, thinking))
+            firstMoves[std::stoi(field[1])].insert(field[2]);
+    }
+    engine.send("exit\nquit\n");
+    ASSERT_GE(firstMoves.size(), 3u);
+    for (const auto& [depth, moves] : firstMoves) EXPECT_EQ(moves.size(), 2u) << depth;
+}
+
+}  // namespace
