@@ -10,8 +10,6 @@
 // The mailbox's geometry: files a..h are columns 1..8, ranks 8..1 rows 2..9.
 
 constexpr int BOARD_COLUMNS = 10;
-constexpr int TOP_ROW = 2;     // rank 8
-constexpr int BOTTOM_ROW = 9;  // rank 1
 
 // File and rank counted 1..8.
 constexpr int squareAt(int file, int rank) { return BOARD_COLUMNS * (10 - rank) + file; }

@@ -56,8 +56,6 @@ void setSearchThreads(int threads) {
     threadCount = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
 }
 
-int searchThreads() { return threadCount; }
-
 void clearHelperContexts() {
     for (int i = 0; i < helpersUsed; i++) clearSearchContext(helperContexts[i]);
     helpersUsed = 0;

@@ -27,7 +27,6 @@ void ponderHit(SearchContext& context, int timeBudget);
 // Search threads for the next thinks, 1 to MAX_THREADS: the main one and
 // helpers that share the table with it. One searches exactly as ever.
 void setSearchThreads(int threads);
-int searchThreads();
 // The helpers' contexts as a fresh engine has them.
 void clearHelperContexts();
 
