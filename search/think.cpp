@@ -171,6 +171,7 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
     c.searchStart = c.budgetStart = c.limits.clock();
     int keptScore = c.lastScore;
     Move chosen = 0;
+    bool lineKept = false;  // the chosen move's line is in the result already
     const int firstDepth = c.limits.firstDepth > 0 ? c.limits.firstDepth : FIRST_DEPTH;
     for (int depth = firstDepth; depth <= c.limits.lastDepth; depth++) {
         c.depth = depth;
@@ -180,17 +181,25 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
         bool cut = score == TIMEOUT_SCORE;
         if (!cut) keptScore = score;
         if (c.rootBestMove > LAST_MARKER) {
-            if (c.limits.multiPv > 1 && !cut)
+            lineKept = c.limits.multiPv > 1 && !cut;
+            if (lineKept) {
+                // The best of the lines is played: the first once they are
+                // sorted, else the iteration's own first.
                 cut = !searchMoreLines(c, depth, keptScore);
-            else if (c.limits.hooks.thinkingLine)
+                const RootLine& best = c.rootLines[0];
+                c.rootBestMove = best.move;
+                result.lineLength = best.length;
+                for (int i = 0; i < best.length; i++) result.line[i] = best.line[i];
+            } else if (c.limits.hooks.thinkingLine) {
                 reportRootMove(c, depth, keptScore, c.rootBestMove, false);
+            }
             chosen = c.rootBestMove;
             result.depth = depth;
         }
         if (deepeningEnds(c, depth, keptScore, cut)) break;
     }
     c.lastScore = keptScore;
-    if (chosen != 0) keepResultLine(c, result);
+    if (chosen != 0 && !lineKept) keepResultLine(c, result);
     return chosen;
 }
 

@@ -915,31 +915,39 @@ int centipawnsOf(const std::string& score) {
     return figure > 0 ? 30000 - figure : -30000 - figure;
 }
 
-// Three lines a depth, best first, three first moves, every line legal; the
-// best move is the first line's.
-TEST(UciMultiPv, ThreeLinesADepthBestFirst) {
-    const char* const FENS[] = {
-        "r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N2/PP1P1PPP/RNBQR1K1 w - - 1 9",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
+// N lines a depth, best first, N first moves, every line legal; the best
+// move is the first line's, and so is the reply it names.
+TEST(UciMultiPv, LinesADepthBestFirst) {
+    const struct {
+        const char* fen;
+        int lines, depth;
+    } cases[] = {
+        {"r1bq1rk1/2p1bppp/p1np1n2/1p2p3/4P3/1BP2N2/PP1P1PPP/RNBQR1K1 w - - 1 9", 3, 6},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10", 3, 6},
+        // The second line's search once left its reply in the place of the first's.
+        {"r2q1rk1/3nbppp/p2pbn2/4p1P1/1p2P3/1NN1BP2/PPPQ3P/2KR1B1R w - - 0 13", 2, 10},
     };
-    for (const char* fen : FENS) {
+    for (const auto& c : cases) {
+        const char* fen = c.fen;
         SCOPED_TRACE(fen);
         EngineProcess engine;
         ASSERT_TRUE(engine.started());
         ASSERT_TRUE(handshake(engine));
-        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 3\n" +
+        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value " +
+                                            std::to_string(c.lines) + "\n" +
                                             positionCommand(fen, "") + "\n"));
-        engine.send("go depth 6\n");
+        engine.send("go depth " + std::to_string(c.depth) + "\n");
         std::map<int, std::vector<MultiPvLine>> byDepth;
         std::string line, best;
         while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0)
             if (auto info = multiPvLine(line)) byDepth[info->depth].push_back(*info);
-        readBestMove(line, best, line);
-        ASSERT_EQ(byDepth.size(), 5u);
+        std::string ponder;
+        readBestMove(line, best, ponder);
+        ASSERT_EQ(byDepth.size(), static_cast<size_t>(c.depth - 1));
         rules::Board board = boardOf(fen, "");
         for (const auto& [depth, lines] : byDepth) {
             SCOPED_TRACE("depth " + std::to_string(depth));
-            ASSERT_EQ(lines.size(), 3u);
+            ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines));
             std::set<std::string> firsts;
             for (size_t k = 0; k < lines.size(); k++) {
                 EXPECT_EQ(lines[k].rank, static_cast<int>(k) + 1);
@@ -949,9 +957,10 @@ TEST(UciMultiPv, ThreeLinesADepthBestFirst) {
                     EXPECT_GE(centipawnsOf(lines[k - 1].score), centipawnsOf(lines[k].score));
                 }
             }
-            EXPECT_EQ(firsts.size(), 3u);
+            EXPECT_EQ(firsts.size(), static_cast<size_t>(c.lines));
         }
         EXPECT_EQ(best, byDepth.rbegin()->second[0].pv[0]);
+        EXPECT_EQ(lineFaults(board, {best, ponder}), "") << best << " ponder " << ponder;
     }
 }
 
