@@ -134,7 +134,8 @@ TEST(XboardPonder, EasyStopsIt) {
 }
 
 // The table's size, the threads and the lines a depth, as the GUI sets them:
-// no error, and analysis with two lines shows two moves a depth.
+// no error, and analysis with two lines shows two moves a depth; a new size
+// during the analysis is taken between its thinks.
 TEST(XboardOptions, MemoryCoresAndMultiPv) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -154,6 +155,14 @@ TEST(XboardOptions, MemoryCoresAndMultiPv) {
         if (std::regex_match(line, field, thinking))
             firstMoves[std::stoi(field[1])].insert(field[2]);
     }
+    // A new size while it analyses: the analysis starts again on the new table.
+    engine.send("memory 16\nping 2\n");
+    while (engine.readLine(line, 5) && line.rfind("pong", 0) != 0) {
+    }
+    EXPECT_EQ(line, "pong 2");
+    bool analysing = false;
+    while (!analysing && engine.readLine(line, 2)) analysing = std::regex_match(line, thinking);
+    EXPECT_TRUE(analysing);
     engine.send("exit\nquit\n");
     ASSERT_GE(firstMoves.size(), 3u);
     for (const auto& [depth, moves] : firstMoves) EXPECT_EQ(moves.size(), 2u) << depth;
