@@ -91,7 +91,9 @@ extern "C" ThinkResult __wrap__Z5thinkR13SearchContextRK8PositionRK11ThinkLimits
     if (most < LEAST_NODES) most = LEAST_NODES;
     // A budgeted think that its clock ends within the allowance keeps the
     // limits it came with, none for version 1's: the clock is what cuts it.
-    bool clockHolds = held.budgeted && !held.infinite && held.timeBudget / MICROS_PER_NODE < most;
+    // A think on the opponent's time has no clock until the hit.
+    bool clockHolds = held.budgeted && !held.infinite && !held.pondering &&
+                      held.timeBudget / MICROS_PER_NODE < most;
     if (!held.infinite && !clockHolds && (held.nodeLimit == 0 || held.nodeLimit > most))
         held.nodeLimit = most;
     return __real__Z5thinkR13SearchContextRK8PositionRK11ThinkLimits(context, game, held);
@@ -193,6 +195,20 @@ static const char PREFIX[] = "time 1\n";
 static bool choosesUci(const uint8_t* data, size_t size) {
     return size >= 3 && memcmp(data, "uci", 3) == 0 &&
            (size == 3 || data[3] == '\n' || data[3] == '\r' || data[3] == ' ' || data[3] == '\t');
+}
+
+// One search thread, so that an input replays exactly: helpers would share
+// the table in an order no run repeats. And a table of a few megabytes at
+// most, whatever size an input asks for: every resize wipes it whole. The
+// link step routes the protocols' calls here (--wrap).
+static const int LARGEST_FUZZ_TABLE = 8;
+
+extern "C" void __wrap__Z16setSearchThreadsi(int) {}
+
+extern "C" bool __real__Z16resizeTransTablei(int megabytes);
+extern "C" bool __wrap__Z16resizeTransTablei(int megabytes) {
+    return __real__Z16resizeTransTablei(megabytes < LARGEST_FUZZ_TABLE ? megabytes
+                                                                       : LARGEST_FUZZ_TABLE);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
