@@ -70,9 +70,9 @@ int64_t nodesSearched(const SearchContext& c) {
 static Move deepen(SearchContext& c, ThinkResult& result);
 static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits);
 
-// A helper thinks silently, to the main think's depth, and stops with it.
-// Each starts one or two iterations deeper than the main thread, so that none
-// searches the main thread's tree in step with it and the table fills ahead.
+// A helper thinks silently, to the main think's depth, and stops with it;
+// every other one starts an iteration deeper, so that they do not all search
+// the same tree in step.
 static void runHelper(int index, Position game, ThinkLimits limits) {
     SearchContext& helper = helperContexts[index];
     limits.hooks = {};
@@ -80,7 +80,7 @@ static void runHelper(int index, Position game, ThinkLimits limits) {
     limits.budgeted = limits.infinite = limits.pondering = false;
     limits.nodeLimit = 0;
     limits.multiPv = 1;
-    limits.firstDepth = FIRST_DEPTH + 1 + index % 2;
+    limits.firstDepth = FIRST_DEPTH + (index % 2 == 0 ? 1 : 0);
     startThink(helper, game, limits);
     helper.publishedNodes = &helperNodes[index];
     ThinkResult ignored;
