@@ -35,6 +35,15 @@ bool wordIs(const Word& word, const char* text) {
            memcmp(word.text, text, word.length) == 0;
 }
 
+bool sameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; a++, b++) {
+        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
 void commandWord(const char* line, char* text, int size) {
     Word word;
     firstWord(line, word);

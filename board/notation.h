@@ -36,6 +36,8 @@ const char* firstWord(const char* text, Word& word);
 // The words of `line` into `words`; -1 when it holds more than `most`.
 int splitWords(const char* line, Word* words, int most);
 bool wordIs(const Word& word, const char* text);
+// Whether two texts are the same but for the case of their letters.
+bool sameNameIgnoringCase(const char* a, const char* b);
 // The line's first word copied into `text` (`size` bytes); a word that does
 // not fit is none (it matches no command).
 void commandWord(const char* line, char* text, int size);

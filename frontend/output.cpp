@@ -53,6 +53,10 @@ void sendLine(const char* text) {
 void sendMoveLine(Move move) {
     char text[5];
     formatMove(move, text);
+    sendMoveText(text);
+}
+
+void sendMoveText(const char* text) {
     char line[16];
     snprintf(line, sizeof line, "move %s\n", text);
     fputs(line, stdout);

@@ -22,6 +22,8 @@ int appendLine(char* text, int size, int length, const Position& root, const Mov
 void sendLine(const char* text);
 // Writes the "move " line, flushes it and logs it as sent.
 void sendMoveLine(Move move);
+// The same for a move already in text, its promotion letter included.
+void sendMoveText(const char* text);
 // "depth score centiseconds nodes move", a new best move marked with '*'.
 void printThinkingLine(const ThinkReport& report);
 

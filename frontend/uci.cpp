@@ -598,15 +598,6 @@ static void searchPoll() {
 // ---------------------------------------------------------------------------
 // Commands.
 
-static bool sameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; a++, b++) {
-        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 // A later change starts the new file afresh; the old one keeps what it has.
 static void chooseLogFile(const char* name) {
     if (!strcmp(name, "<empty>")) name = "";

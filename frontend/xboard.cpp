@@ -60,11 +60,7 @@ static int64_t ponderHitAt;  // wall clock, when the expected reply came
 static void sendMove(Move move) {
     char text[MOVE_TEXT];
     formatMoveIn(game, move, text);
-    char line[16];
-    snprintf(line, sizeof line, "move %s\n", text);
-    fputs(line, stdout);
-    fflush(stdout);
-    appendLog("sent> ", line);
+    sendMoveText(text);
 }
 
 // Mates as the GUI counts them: 100000 + N when mating in N moves, minus
