@@ -54,8 +54,6 @@ static bool countMove(SearchContext& c) {
     return true;
 }
 
-static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
-
 // Selection keys: each move's 14-bit ordering key, -1 once tried, and -1 in
 // the padding that rounds the list up to whole groups of eight.
 constexpr int KEY_GROUP = 8;
@@ -63,8 +61,66 @@ struct SelectionKeys {
     alignas(16) int16_t key[MAX_MOVES + KEY_GROUP];
 };
 
+#ifdef __SSE2__
+// The keys are written and marked tried a whole group at a time: a group read
+// back whole right after a narrower write to it would wait for that write to
+// reach the cache.
+static __m128i loadGroup(const int16_t* key) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(key));
+}
+
+static void storeGroup(int16_t* key, __m128i group) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(key), group);
+}
+
 // The generator has put each move's piece-square gain for the mover into its
 // ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
+// Eight moves at a time; the lanes past the list's end take key -1 (the moves
+// array has room for a whole last group).
+static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
+    // A marker is no move's word: only a hint from the table or the
+    // shallower search can match.
+    if (hint < 0 || hint > LAST_MARKER) {
+        const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
+        for (int i = 0; i < list.count; i++)
+            if ((static_cast<uint32_t>(list.moves[i]) & 0xFFFF) == hintBits)
+                list.moves[i] = static_cast<Move>(static_cast<uint32_t>(list.moves[i]) + HINT_BONUS);
+    }
+    const __m128i keyBits = _mm_set1_epi32(0x3FFF), lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < list.count; i += KEY_GROUP) {
+        const __m128i* words = reinterpret_cast<const __m128i*>(list.moves + i);
+        const __m128i first = _mm_loadu_si128(words), second = _mm_loadu_si128(words + 1);
+        const __m128i group = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), keyBits),
+                                              _mm_and_si128(_mm_srli_epi32(second, 16), keyBits));
+        const __m128i past = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(list.count - i - 1)));
+        storeGroup(keys.key + i, _mm_or_si128(group, past));
+    }
+}
+
+// Marks one move tried: its key becomes -1.
+static void markTried(SelectionKeys& keys, int chosen) {
+    int16_t* group = keys.key + (chosen & ~(KEY_GROUP - 1));
+    const __m128i lane = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                                         _mm_set1_epi16(static_cast<int16_t>(chosen & (KEY_GROUP - 1))));
+    storeGroup(group, _mm_or_si128(loadGroup(group), lane));
+}
+
+// The highest key, eight at a time, then the first move that holds it.
+static int highestKeyIndex(const SelectionKeys& keys, int count) {
+    __m128i best = _mm_set1_epi16(-1);
+    for (int i = 0; i < count; i += KEY_GROUP) best = _mm_max_epi16(best, loadGroup(keys.key + i));
+    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0x4E));
+    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0xB1));
+    best = _mm_max_epi16(best, _mm_shufflelo_epi16(_mm_shufflehi_epi16(best, 0xB1), 0xB1));
+    if (static_cast<int16_t>(_mm_cvtsi128_si32(best)) < 0) return -1;
+    for (int i = 0;; i += KEY_GROUP) {
+        const int equal = _mm_movemask_epi8(_mm_cmpeq_epi16(loadGroup(keys.key + i), best));
+        if (equal != 0) return i + std::countr_zero(static_cast<unsigned>(equal)) / 2;
+    }
+}
+#else
+static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
+
 static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
     for (int i = 0; i < list.count; i++) {
@@ -76,23 +132,8 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     for (int i = 0; i < KEY_GROUP; i++) keys.key[list.count + i] = -1;
 }
 
-#ifdef __SSE2__
-// The highest key, eight at a time, then the first move that holds it.
-static int highestKeyIndex(const SelectionKeys& keys, int count) {
-    __m128i best = _mm_set1_epi16(-1);
-    for (int i = 0; i < count; i += KEY_GROUP)
-        best = _mm_max_epi16(best, _mm_load_si128(reinterpret_cast<const __m128i*>(keys.key + i)));
-    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0x4E));
-    best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0xB1));
-    best = _mm_max_epi16(best, _mm_shufflelo_epi16(_mm_shufflehi_epi16(best, 0xB1), 0xB1));
-    if (static_cast<int16_t>(_mm_cvtsi128_si32(best)) < 0) return -1;
-    for (int i = 0;; i += KEY_GROUP) {
-        const __m128i group = _mm_load_si128(reinterpret_cast<const __m128i*>(keys.key + i));
-        const int equal = _mm_movemask_epi8(_mm_cmpeq_epi16(group, best));
-        if (equal != 0) return i + std::countr_zero(static_cast<unsigned>(equal)) / 2;
-    }
-}
-#else
+static void markTried(SelectionKeys& keys, int chosen) { keys.key[chosen] = -1; }
+
 static int highestKeyIndex(const SelectionKeys& keys, int count) {
     int chosen = -1, best = -1;
     for (int i = 0; i < count; i++)
@@ -106,7 +147,7 @@ static int highestKeyIndex(const SelectionKeys& keys, int count) {
 static Move selectMove(const MoveList& list, SelectionKeys& keys) {
     const int chosen = highestKeyIndex(keys, list.count);
     if (chosen < 0) return 0;
-    keys.key[chosen] = -1;
+    markTried(keys, chosen);
     return list.moves[chosen];
 }
 

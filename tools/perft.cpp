@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include <sys/mman.h>
 
 #include "board/attack.h"
 #include "board/fen.h"
@@ -104,7 +105,12 @@ struct CountEntry {
     uint64_t leavesAndDepth;  // the count above 8 bits of depth
 };
 
-static std::vector<CountEntry> countTable;
+// The table lives in pages of its own, huge ones where the system grants them:
+// its entries are read in no order, and each small page would cost an address
+// translation of its own.
+static CountEntry* countTable;
+static size_t countEntries;
+static const size_t HUGE_PAGE = 2u << 20;
 static uint64_t castlingKeys[16];
 static uint64_t enPassantKeys[BOARD_SIZE];
 
@@ -118,7 +124,17 @@ static uint64_t nextRandom(uint64_t& state) {
 static void setUpCountTable(int megabytes) {
     size_t entries = 1;
     while (entries * 2 * sizeof(CountEntry) <= static_cast<size_t>(megabytes) << 20) entries *= 2;
-    countTable.assign(entries, CountEntry{0, 0});
+    const size_t bytes = (entries * sizeof(CountEntry) + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    countTable = static_cast<CountEntry*>(aligned_alloc(HUGE_PAGE, bytes));
+    if (!countTable) {
+        fprintf(stderr, "tenby-perft: no memory for a table of %d MB\n", megabytes);
+        exit(2);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(countTable, bytes, MADV_HUGEPAGE);
+#endif
+    memset(static_cast<void*>(countTable), 0, bytes);
+    countEntries = entries;
     uint64_t state = 1;
     for (uint64_t& key : castlingKeys) key = nextRandom(state);
     for (uint64_t& key : enPassantKeys) key = nextRandom(state);
@@ -129,7 +145,7 @@ static uint64_t countKey(uint64_t boardKey, int castleLost, int epSquare, int de
            static_cast<uint64_t>(depth);
 }
 
-static CountEntry& countEntryOf(uint64_t key) { return countTable[key & (countTable.size() - 1)]; }
+static CountEntry& countEntryOf(uint64_t key) { return countTable[key & (countEntries - 1)]; }
 
 // The count key of the child that `move` leads to, without making it.
 static uint64_t childCountKey(const Position& position, uint64_t childBoardKey, Move move,
@@ -175,7 +191,7 @@ static int64_t hashedPerft(const Position& position, uint64_t boardKey, int dept
 // The leaves below a root child, which the root's legality test let through.
 static int64_t subtree(const Position& position, int depth) {
     const bool inCheck = kingInCheck(position, position.sideToMove);
-    if (countTable.empty() || depth < 1) return perft(position, depth, inCheck, true);
+    if (!countTable || depth < 1) return perft(position, depth, inCheck, true);
     return hashedPerft(position, positionKey(position), depth, inCheck, true);
 }
 
