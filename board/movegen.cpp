@@ -280,6 +280,19 @@ static Occupancy occupancyOf(const uint8_t* board) {
     }
     return occupancy;
 }
+
+// The squares holding the piece byte `piece`.
+static uint64_t squaresHolding(const uint8_t* board, int piece) {
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(piece));
+    uint64_t squares = 0;
+    for (int rank = 0; rank < 8; rank += 2) {
+        const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
+        const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
+        squares |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) << (8 * rank);
+    }
+    return squares;
+}
 #else
 // Eight board bytes to eight bits, the first byte to the lowest bit, from
 // bytes that hold 0 or 1.
@@ -304,6 +317,18 @@ static Occupancy occupancyOf(const uint8_t* board) {
         occupancy.ownPawns |= packBytes(pawn) << (8 * rank);
     }
     return occupancy;
+}
+
+static uint64_t squaresHolding(const uint8_t* board, int piece) {
+    constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t squares = 0;
+    for (int rank = 0; rank < 8; rank++) {
+        uint64_t bytes;
+        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
+        const uint64_t other = bytes ^ (LOW * static_cast<uint64_t>(piece));
+        squares |= packBytes(~((((other & SEVEN) + SEVEN) | other) >> 7) & LOW) << (8 * rank);
+    }
+    return squares;
 }
 #endif
 
@@ -595,16 +620,66 @@ static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from
     return legal;
 }
 
+// The squares a slider on `bit` reaches along its rays, the first piece on
+// each included. A ray with no piece on it ends on a stand-in blocker: the
+// last square (h1) for the rays that climb, the first (a8) for those that
+// fall, neither of which has a ray beyond it in that direction.
+template <int RAYS>
+static uint64_t slideReach(const uint64_t (&rays)[64][RAYS], const int* steps, int bit,
+                           uint64_t occupied) {
+    uint64_t reach = 0;
+    for (int i = 0; i < RAYS; i++) {
+        const uint64_t ray = rays[bit][i], blockers = ray & occupied;
+        const int first = steps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
+                                       : 63 - std::countl_zero(blockers | 1);
+        reach |= ray ^ rays[first][i];
+    }
+    return reach;
+}
+
+// What the enemy strikes, for the king's steps: every square a pawn, a knight
+// or the king strikes, and the sliders by the lines they move along.
+struct EnemyStrikes {
+    uint64_t steps;
+    uint64_t diagonal;  // bishops and queens
+    uint64_t straight;  // rooks and queens
+};
+
+template <int SIDE>
+static EnemyStrikes enemyStrikesOf(const Position& position) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    const uint8_t* board = position.board;
+    const uint64_t pawns = squaresHolding(board, ENEMY + PAWN);
+    const int king = ENEMY == WHITE ? position.whiteKingSquare : position.blackKingSquare;
+    uint64_t steps = pawnStrikesWest<ENEMY>(pawns) | pawnStrikesEast<ENEMY>(pawns) |
+                     captureTables.king[captureTables.bitOf[king]];
+    for (uint64_t knights = squaresHolding(board, ENEMY + KNIGHT); knights != 0; knights &= knights - 1)
+        steps |= captureTables.knight[std::countr_zero(knights)];
+    const uint64_t queens = squaresHolding(board, ENEMY + QUEEN);
+    return {steps, squaresHolding(board, ENEMY + BISHOP) | queens,
+            squaresHolding(board, ENEMY + ROOK) | queens};
+}
+
+static bool struck(const EnemyStrikes& enemy, uint64_t occupied, int bit) {
+    if ((enemy.steps >> bit) & 1) return true;
+    if ((captureTables.diagonals[bit] & enemy.diagonal) &&
+        (slideReach(captureTables.bishopRays, bishopSteps, bit, occupied) & enemy.diagonal))
+        return true;
+    return (captureTables.straights[bit] & enemy.straight) &&
+           (slideReach(captureTables.rookRays, rookSteps, bit, occupied) & enemy.straight);
+}
+
 // The king out of check: a step is judged on the board as it stands, since
 // no slider's ray runs through the king's square; castling is made and tested.
 template <int SIDE>
-static int countKingMoves(const Position& position, int king) {
-    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    const Move* targets = targetsFor<SIDE, ALL_MOVES>();
+static int countKingMoves(const Position& position, const Occupancy& sets, int king) {
     int legal = 0;
-    for (int step : kingSteps)
-        legal += targets[position.board[king + step]] != 0 &&
-                 !squareAttacked(position, king + step, ENEMY);
+    uint64_t steps = captureTables.king[captureTables.bitOf[king]] & ~sets.own;
+    if (steps != 0) {
+        const EnemyStrikes enemy = enemyStrikesOf<SIDE>(position);
+        for (; steps != 0; steps &= steps - 1)
+            legal += !struck(enemy, sets.occupied, std::countr_zero(steps));
+    }
     if (bothCastlingsLost<SIDE>(position)) return legal;
     Move castlings[2];
     const Move* end = addCastlingOutOfCheck<SIDE, false>(castlings, position, king);
@@ -646,7 +721,7 @@ static int countFor(const Position& position) {
         if ((pinned >> bit) & 1)
             legal += countPinnedMoves<SIDE>(position, king, square, kind);
         else if (kind == KING)
-            legal += countKingMoves<SIDE>(position, square);
+            legal += countKingMoves<SIDE>(position, sets, square);
         else
             legal += countPieceMoves<SIDE>(board, sets, square, kind);
     }
