@@ -55,10 +55,12 @@ static bool countMove(SearchContext& c) {
 }
 
 // Selection keys: each move's 14-bit ordering key, -1 once tried, and -1 in
-// the padding that rounds the list up to whole groups of eight.
+// the padding that rounds the list up to whole groups of eight; and how many
+// moves are still untried, so that a list's end costs no search of its keys.
 constexpr int KEY_GROUP = 8;
 struct SelectionKeys {
     alignas(16) int16_t key[MAX_MOVES + KEY_GROUP];
+    int untried;
 };
 
 #ifdef __SSE2__
@@ -73,10 +75,25 @@ static void storeGroup(int16_t* key, __m128i group) {
     _mm_store_si128(reinterpret_cast<__m128i*>(key), group);
 }
 
+// The keys of the eight moves from `first` on (the moves array has room for a
+// whole last group).
+static __m128i keyGroup(const MoveList& list, int first) {
+    const __m128i keyBits = _mm_set1_epi32(0x3FFF);
+    const __m128i* words = reinterpret_cast<const __m128i*>(list.moves + first);
+    const __m128i low = _mm_loadu_si128(words), high = _mm_loadu_si128(words + 1);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), keyBits),
+                           _mm_and_si128(_mm_srli_epi32(high, 16), keyBits));
+}
+
+// All ones in the lanes of the group from `first` that lie past the list's end.
+static __m128i pastTheEnd(const MoveList& list, int first) {
+    return _mm_cmpgt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                           _mm_set1_epi16(static_cast<int16_t>(list.count - first - 1)));
+}
+
 // The generator has put each move's piece-square gain for the mover into its
 // ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
-// Eight moves at a time; the lanes past the list's end take key -1 (the moves
-// array has room for a whole last group).
+// Eight moves at a time; the lanes past the list's end take key -1.
 static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     // A marker is no move's word: only a hint from the table or the
     // shallower search can match.
@@ -86,15 +103,9 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
             if ((static_cast<uint32_t>(list.moves[i]) & 0xFFFF) == hintBits)
                 list.moves[i] = static_cast<Move>(static_cast<uint32_t>(list.moves[i]) + HINT_BONUS);
     }
-    const __m128i keyBits = _mm_set1_epi32(0x3FFF), lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    for (int i = 0; i < list.count; i += KEY_GROUP) {
-        const __m128i* words = reinterpret_cast<const __m128i*>(list.moves + i);
-        const __m128i first = _mm_loadu_si128(words), second = _mm_loadu_si128(words + 1);
-        const __m128i group = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(first, 16), keyBits),
-                                              _mm_and_si128(_mm_srli_epi32(second, 16), keyBits));
-        const __m128i past = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(list.count - i - 1)));
-        storeGroup(keys.key + i, _mm_or_si128(group, past));
-    }
+    for (int i = 0; i < list.count; i += KEY_GROUP)
+        storeGroup(keys.key + i, _mm_or_si128(keyGroup(list, i), pastTheEnd(list, i)));
+    keys.untried = list.count;
 }
 
 // Marks one move tried: its key becomes -1.
@@ -105,14 +116,19 @@ static void markTried(SelectionKeys& keys, int chosen) {
     storeGroup(group, _mm_or_si128(loadGroup(group), lane));
 }
 
-// The highest key, eight at a time, then the first move that holds it.
-static int highestKeyIndex(const SelectionKeys& keys, int count) {
-    __m128i best = _mm_set1_epi16(-1);
-    for (int i = 0; i < count; i += KEY_GROUP) best = _mm_max_epi16(best, loadGroup(keys.key + i));
+// The highest of the eight keys in every lane.
+static __m128i highestInGroup(__m128i best) {
     best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0x4E));
     best = _mm_max_epi16(best, _mm_shuffle_epi32(best, 0xB1));
-    best = _mm_max_epi16(best, _mm_shufflelo_epi16(_mm_shufflehi_epi16(best, 0xB1), 0xB1));
-    if (static_cast<int16_t>(_mm_cvtsi128_si32(best)) < 0) return -1;
+    return _mm_max_epi16(best, _mm_shufflelo_epi16(_mm_shufflehi_epi16(best, 0xB1), 0xB1));
+}
+
+// The highest key, eight at a time, then the first move that holds it; with
+// a move still untried, so that there is one.
+static int highestKeyIndex(const SelectionKeys& keys, int count) {
+    __m128i best = loadGroup(keys.key);
+    for (int i = KEY_GROUP; i < count; i += KEY_GROUP) best = _mm_max_epi16(best, loadGroup(keys.key + i));
+    best = highestInGroup(best);
     for (int i = 0;; i += KEY_GROUP) {
         const int equal = _mm_movemask_epi8(_mm_cmpeq_epi16(loadGroup(keys.key + i), best));
         if (equal != 0) return i + std::countr_zero(static_cast<unsigned>(equal)) / 2;
@@ -130,6 +146,7 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
         keys.key[i] = static_cast<int16_t>(moveKey(static_cast<Move>(m)));
     }
     for (int i = 0; i < KEY_GROUP; i++) keys.key[list.count + i] = -1;
+    keys.untried = list.count;
 }
 
 static void markTried(SelectionKeys& keys, int chosen) { keys.key[chosen] = -1; }
@@ -145,8 +162,9 @@ static int highestKeyIndex(const SelectionKeys& keys, int count) {
 // Takes the untried move with the highest key, earliest on ties; 0 when none
 // is left.
 static Move selectMove(const MoveList& list, SelectionKeys& keys) {
+    if (keys.untried == 0) return 0;
+    keys.untried--;
     const int chosen = highestKeyIndex(keys, list.count);
-    if (chosen < 0) return 0;
     markTried(keys, chosen);
     return list.moves[chosen];
 }
@@ -268,8 +286,9 @@ static int scoreChild(SearchContext& c, const Position& position, Position& chil
 // Asks for the table entry of the move that selectMove would take next.
 static void prefetchNextChild(const MoveList& list, const SelectionKeys& keys,
                               const Position& position, uint64_t key) {
+    if (keys.untried == 0) return;
     const int next = highestKeyIndex(keys, list.count);
-    if (next >= 0) prefetchEntry(keyAfterMove(key, position, list.moves[next]));
+    prefetchEntry(keyAfterMove(key, position, list.moves[next]));
 }
 
 // The score of one legal plain child (isPlainMove) of a node out of check
