@@ -239,8 +239,8 @@ const char* const QUIET_LINES[] = {
     "debug on", "debug off", "register later", "stop", "ponderhit", "ucinewgame",
     "setoption name Hash value 16", "setoption name Threads value 1", "setoption",
     // a name past any option's length, in several words
-    "setoption name ThisOptionNameIsLongerThanAnyOptionTheEngineCouldEverHaveByFar Log File "
-    "value x",
+    ("setoption name ThisOptionNameIsLongerThanAnyOptionTheEngineCouldEverHaveByFar Log File "
+     "value x"),
     "foo bar", "", "   ", "position startpos", "position startpos moves",
     "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
 };
