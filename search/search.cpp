@@ -1,5 +1,6 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <ctime>
@@ -57,10 +58,23 @@ static bool countMove(SearchContext& c) {
 // Selection keys: each move's 14-bit ordering key, -1 once tried, and -1 in
 // the padding that rounds the list up to whole groups of eight; and how many
 // moves are still untried, so that a list's end costs no search of its keys.
+// A list of quiet moves still being tried at its third pick mostly runs to
+// its end, a long list picked in full: it is put in order once instead, by
+// counting its keys, which lie close together (the quiet key and a small
+// piece-square gain). `order` then holds the untried moves' places in the
+// order selection would take them, from `next` on.
 constexpr int KEY_GROUP = 8;
+constexpr int COUNTING_PICK = 3;
+constexpr int QUIET_KEY_SPAN = 64;
+constexpr int LOWEST_QUIET_KEY = QUIET_KEY - QUIET_KEY_SPAN / 2;
 struct SelectionKeys {
     alignas(16) int16_t key[MAX_MOVES + KEY_GROUP];
     int untried;
+    bool countable;  // a list of quiet moves, not yet counted into order
+    int picked;
+    bool counted;
+    int next;
+    uint8_t order[MAX_MOVES];
 };
 
 #ifdef __SSE2__
@@ -106,6 +120,7 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     for (int i = 0; i < list.count; i += KEY_GROUP)
         storeGroup(keys.key + i, _mm_or_si128(keyGroup(list, i), pastTheEnd(list, i)));
     keys.untried = list.count;
+    keys.countable = keys.counted = false;
 }
 
 // Marks one move tried: its key becomes -1.
@@ -147,6 +162,7 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     }
     for (int i = 0; i < KEY_GROUP; i++) keys.key[list.count + i] = -1;
     keys.untried = list.count;
+    keys.countable = keys.counted = false;
 }
 
 static void markTried(SelectionKeys& keys, int chosen) { keys.key[chosen] = -1; }
@@ -159,14 +175,54 @@ static int highestKeyIndex(const SelectionKeys& keys, int count) {
 }
 #endif
 
+// The place of the move that selectMove takes next; with a move still untried.
+static int nextChoice(const SelectionKeys& keys, int count) {
+    return keys.counted ? keys.order[keys.next] : highestKeyIndex(keys, count);
+}
+
+// The untried moves in selection order, highest key first and earliest first
+// among equal keys, by counting how many moves hold each key; false, with
+// nothing done, when a key lies outside the span counted.
+static bool countQuietKeys(const MoveList& list, SelectionKeys& keys) {
+    int16_t holding[QUIET_KEY_SPAN] = {};
+    int lowest = QUIET_KEY_SPAN - 1, highest = 0;
+    for (int i = 0; i < list.count; i++) {
+        if (keys.key[i] < 0) continue;
+        const unsigned slot = static_cast<unsigned>(keys.key[i] - LOWEST_QUIET_KEY);
+        if (slot >= QUIET_KEY_SPAN) return false;
+        holding[slot]++;
+        lowest = std::min(lowest, static_cast<int>(slot));
+        highest = std::max(highest, static_cast<int>(slot));
+    }
+    int16_t start[QUIET_KEY_SPAN];
+    for (int slot = highest, place = 0; slot >= lowest; place += holding[slot--])
+        start[slot] = static_cast<int16_t>(place);
+    for (int i = 0; i < list.count; i++)
+        if (keys.key[i] >= 0) keys.order[start[keys.key[i] - LOWEST_QUIET_KEY]++] = static_cast<uint8_t>(i);
+    keys.next = 0;
+    return true;
+}
+
 // Takes the untried move with the highest key, earliest on ties; 0 when none
 // is left.
 static Move selectMove(const MoveList& list, SelectionKeys& keys) {
     if (keys.untried == 0) return 0;
     keys.untried--;
+    if (keys.countable && ++keys.picked == COUNTING_PICK) {
+        keys.countable = false;
+        keys.counted = countQuietKeys(list, keys);
+    }
+    if (keys.counted) return list.moves[keys.order[keys.next++]];
     const int chosen = highestKeyIndex(keys, list.count);
     markTried(keys, chosen);
     return list.moves[chosen];
+}
+
+// The quiet moves of a node whose captures came first.
+static void orderQuiets(MoveList& list, SelectionKeys& keys) {
+    orderMoves(list, 0, keys);
+    keys.countable = true;
+    keys.picked = 0;
 }
 
 void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
@@ -287,7 +343,7 @@ static int scoreChild(SearchContext& c, const Position& position, Position& chil
 static void prefetchNextChild(const MoveList& list, const SelectionKeys& keys,
                               const Position& position, uint64_t key) {
     if (keys.untried == 0) return;
-    const int next = highestKeyIndex(keys, list.count);
+    const int next = nextChoice(keys, list.count);
     prefetchEntry(keyAfterMove(key, position, list.moves[next]));
 }
 
@@ -355,7 +411,7 @@ static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& positi
     if (m != 0 || !quietsToCome) return m;
     quietsToCome = false;
     generateScoredQuiets(list, position, inCheck);
-    orderMoves(list, 0, keys);
+    orderQuiets(list, keys);
     return selectMove(list, keys);
 }
 
