@@ -45,18 +45,39 @@ static constexpr LineSteps buildLineSteps() {
 
 static constexpr LineSteps lineSteps = buildLineSteps();
 
-struct KnightReach {
-    bool reaches[240];
+// How a piece of each kind and colour standing on `to` reaches a king, by the
+// king's square less `to`: not at all (0), at once (a step, or the nearest
+// square of a line), or along a line that must be clear. One table read in
+// place of a choice by kind, which the processor could not guess move by move.
+constexpr uint8_t REACHES = 1, REACHES_ALONG_LINE = 2;
+struct ArrivalReach {
+    uint8_t reach[2][8][240];  // [black][kind][120 + king - to]
 };
 
-static constexpr KnightReach buildKnightReach() {
-    KnightReach knight{};
-    const int steps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
-    for (int step : steps) knight.reaches[120 + step] = true;
-    return knight;
+static constexpr ArrivalReach buildArrivalReach() {
+    ArrivalReach table{};
+    const int knight[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
+    const int straight[4] = {1, -1, 10, -10}, diagonal[4] = {9, -9, 11, -11};
+    for (int black = 0; black < 2; black++) {
+        auto& reach = table.reach[black];
+        const int forward = black ? 10 : -10;  // a pawn strikes the two squares ahead
+        reach[PAWN][120 + forward - 1] = reach[PAWN][120 + forward + 1] = REACHES;
+        for (int step : knight) reach[KNIGHT][120 + step] = REACHES;
+        for (int i = 0; i < 4; i++) {
+            reach[KING][120 + straight[i]] = reach[KING][120 + diagonal[i]] = REACHES;
+            for (int distance = 1; distance <= 7; distance++) {
+                const uint8_t how = distance == 1 ? REACHES : REACHES_ALONG_LINE;
+                reach[ROOK][120 + straight[i] * distance] = how;
+                reach[BISHOP][120 + diagonal[i] * distance] = how;
+                reach[QUEEN][120 + straight[i] * distance] = how;
+                reach[QUEEN][120 + diagonal[i] * distance] = how;
+            }
+        }
+    }
+    return table;
 }
 
-static constexpr KnightReach knightReach = buildKnightReach();
+static constexpr ArrivalReach arrivalReach = buildArrivalReach();
 
 // A move's effect on the kings is read off the board as it stands before the
 // move, with the from-square taken as empty and the to-square as taken.
@@ -86,17 +107,9 @@ static bool lineOpens(const uint8_t* board, int king, int opened, int to, int si
 // `king` directly.
 static bool arrivalStrikes(const uint8_t* board, int kind, int side, int from, int to, int king) {
     const int difference = king - to;
-    const int step = lineSteps.step[120 + difference];
-    switch (kind) {
-    case PAWN: return side == WHITE ? difference == -9 || difference == -11
-                                    : difference == 9 || difference == 11;
-    case KNIGHT: return knightReach.reaches[120 + difference];
-    case KING: return step != 0 && step == difference;
-    case BISHOP: if (isStraight(step)) return false; break;
-    case ROOK: if (!isStraight(step)) return false; break;
-    }
-    if (step == 0) return false;
-    return firstPieceAfterMove(board, to, step, from, king) == king;
+    const int reach = arrivalReach.reach[side == BLACK][kind][120 + difference];
+    if (reach != REACHES_ALONG_LINE) return reach == REACHES;
+    return firstPieceAfterMove(board, to, lineSteps.step[120 + difference], from, king) == king;
 }
 
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
