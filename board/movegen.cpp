@@ -703,29 +703,42 @@ static int countPinnedMoves(const Position& position, int king, int from, int ki
     return legal;
 }
 
+// The moves of the unpinned pieces of one kind standing on `pieces`.
+template <int SIDE, int KIND>
+static int countKindMoves(const uint8_t* board, const Occupancy& sets, uint64_t pieces) {
+    int legal = 0;
+    for (; pieces != 0; pieces &= pieces - 1)
+        legal += countPieceMoves<SIDE>(board, sets, squareOf(std::countr_zero(pieces)), KIND);
+    return legal;
+}
+
+// Kind by kind, so that no choice by kind is made piece by piece.
 template <int SIDE>
 static int countFor(const Position& position) {
     const uint8_t* board = position.board;
     const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
-    if (board[king] != SIDE + KING) return -1;
+    const int kingBit = captureTables.bitOf[king];
+    if (board[king] != SIDE + KING || squaresHolding(board, SIDE + KING) != 1ull << kingBit) return -1;
     const Occupancy sets = occupancyOf<SIDE>(board);
-    const uint64_t pinned = pinnedOf<SIDE>(board, sets, captureTables.bitOf[king]);
-    int legal = countPawnMoves<SIDE>(position, sets, sets.ownPawns & ~pinned);
-    int most = 4 * bitCount(sets.ownPawns);
-    for (uint64_t own = sets.own & ~(sets.ownPawns & ~pinned); own != 0; own &= own - 1) {
-        const int bit = std::countr_zero(own);
-        const int square = squareOf(bit);
-        const int kind = board[square] ^ SIDE;
-        if (kind == KING && square != king) return -1;
-        most += kind == PAWN ? 0 : mostMovesOf[kind];
-        if ((pinned >> bit) & 1)
-            legal += countPinnedMoves<SIDE>(position, king, square, kind);
-        else if (kind == KING)
-            legal += countKingMoves<SIDE>(position, sets, square);
-        else
-            legal += countPieceMoves<SIDE>(board, sets, square, kind);
+    const uint64_t pinned = pinnedOf<SIDE>(board, sets, kingBit);
+    const uint64_t knights = squaresHolding(board, SIDE + KNIGHT), bishops = squaresHolding(board, SIDE + BISHOP);
+    const uint64_t rooks = squaresHolding(board, SIDE + ROOK), queens = squaresHolding(board, SIDE + QUEEN);
+    const int most = 4 * bitCount(sets.ownPawns) + mostMovesOf[KNIGHT] * bitCount(knights) +
+                     mostMovesOf[BISHOP] * bitCount(bishops) + mostMovesOf[ROOK] * bitCount(rooks) +
+                     mostMovesOf[QUEEN] * bitCount(queens) + mostMovesOf[KING];
+    if (most >= MAX_MOVES) return -1;
+    int legal = countPawnMoves<SIDE>(position, sets, sets.ownPawns & ~pinned) +
+                countKingMoves<SIDE>(position, sets, king);
+    for (uint64_t free = knights & ~pinned; free != 0; free &= free - 1)
+        legal += bitCount(captureTables.knight[std::countr_zero(free)] & ~sets.own);
+    legal += countKindMoves<SIDE, BISHOP>(board, sets, bishops & ~pinned) +
+             countKindMoves<SIDE, ROOK>(board, sets, rooks & ~pinned) +
+             countKindMoves<SIDE, QUEEN>(board, sets, queens & ~pinned);
+    for (uint64_t held = pinned; held != 0; held &= held - 1) {
+        const int square = squareOf(std::countr_zero(held));
+        legal += countPinnedMoves<SIDE>(position, king, square, board[square] ^ SIDE);
     }
-    return most < MAX_MOVES ? legal : -1;
+    return legal;
 }
 
 int countLegalMoves(const Position& position) {
