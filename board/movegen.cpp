@@ -383,8 +383,9 @@ static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* boa
     return out;
 }
 
-// The first piece on each ray, kept when it is the enemy's; the piece's word
-// is built only when there is a capture to write.
+// The first piece on each ray that holds an enemy piece at all, kept when it
+// is the enemy's; the piece's word is built only when there is a capture to
+// write.
 template <int SIDE, bool SCORED>
 static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
                               int from, const uint64_t* rays, const int* steps, int stepCount) {
@@ -392,8 +393,8 @@ static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& 
     int targets[8];
     int found = 0;
     for (int i = 0; i < stepCount; i++) {
+        if ((rays[i] & occupancy.enemy) == 0) continue;
         const uint64_t blockers = rays[i] & occupancy.occupied;
-        if (blockers == 0) continue;
         const int first = steps[i] > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
         targets[found] = first;
         found += (occupancy.enemy >> first) & 1;
