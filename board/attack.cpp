@@ -1,5 +1,7 @@
 #include "board/attack.h"
 
+#include "board/movegen.h"
+
 static bool rayFinds(const uint8_t* board, int square, int step, int slider, int queen) {
     int s = square + step;
     while (board[s] == EMPTY) s += step;
@@ -14,10 +16,14 @@ bool squareAttacked(const Position& position, int square, int attacker) {
         if (board[square + step] == knight) return true;
     for (int step : kingSteps)
         if (board[square + step] == king) return true;
-    for (int step : rookSteps)
-        if (rayFinds(board, square, step, rook, queen)) return true;
-    for (int step : bishopSteps)
-        if (rayFinds(board, square, step, bishop, queen)) return true;
+    if (board[square] != OFFBOARD) {
+        if (sliderStrikes(board, square, attacker)) return true;
+    } else {
+        for (int step : rookSteps)
+            if (rayFinds(board, square, step, rook, queen)) return true;
+        for (int step : bishopSteps)
+            if (rayFinds(board, square, step, bishop, queen)) return true;
+    }
     const int pawn = attacker + PAWN;
     if (attacker == WHITE) return board[square + 9] == pawn || board[square + 11] == pawn;
     return board[square - 9] == pawn || board[square - 11] == pawn;

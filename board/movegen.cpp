@@ -293,6 +293,8 @@ static uint64_t squaresHolding(const uint8_t* board, int piece) {
     }
     return squares;
 }
+
+static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
 #else
 // Eight board bytes to eight bits, the first byte to the lowest bit, from
 // bytes that hold 0 or 1.
@@ -330,6 +332,8 @@ static uint64_t squaresHolding(const uint8_t* board, int piece) {
     }
     return squares;
 }
+
+static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
 #endif
 
 constexpr uint64_t FILE_A = 0x0101010101010101ull;
@@ -744,4 +748,24 @@ static int countFor(const Position& position) {
 
 int countLegalMoves(const Position& position) {
     return position.sideToMove == WHITE ? countFor<WHITE>(position) : countFor<BLACK>(position);
+}
+
+// Each ray's first piece at once, without walking it: a ray with no piece on
+// it ends on a stand-in square (the last for the rays that climb, the first
+// for those that fall) whose piece is then not counted. No walk's end is a
+// branch to guess.
+bool sliderStrikes(const uint8_t* board, int square, int attacker) {
+    const int bit = captureTables.bitOf[square];
+    if (bit < 0) return false;
+    const uint64_t occupied = occupiedSquares(board);
+    bool struck = false;
+    for (int i = 0; i < 8; i++) {
+        const uint64_t blockers = captureTables.queenRays[bit][i] & occupied;
+        const int first = queenSteps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
+                                            : 63 - std::countl_zero(blockers | 1);
+        const int piece = board[squareOf(first)];
+        const int slider = attacker + (isStraight(queenSteps[i]) ? ROOK : BISHOP);
+        struck |= (blockers != 0) & ((piece == slider) | (piece == attacker + QUEEN));
+    }
+    return struck;
 }

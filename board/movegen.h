@@ -48,6 +48,10 @@ bool generateScoredCapturesFirst(MoveList& list, const Position& position);
 // order, for a caller that knows whether the side to move is in check.
 void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck);
 
+// Whether a bishop, rook or queen of `attacker` strikes the playable square
+// `square` along a line, the board as it stands; false off the playable squares.
+bool sliderStrikes(const uint8_t* board, int square, int attacker);
+
 // The number of legal moves among those generateMoves gives, for a side not
 // in check, counted mostly without writing them; -1 when the king's field is
 // wrong or the side has so many pieces that the list could overflow, for
