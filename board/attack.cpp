@@ -156,11 +156,12 @@ void findChecks(const Position& position, CheckInfo& checks) {
         if (board[king + step] == enemy + KNIGHT) addCheck(checks, king + step, 0);
     for (int step : kingSteps)
         if (board[king + step] == enemy + KING) addCheck(checks, king + step, 0);
-    for (int step : queenSteps) {
-        int s = king + step;
-        while (board[s] == EMPTY) s += step;
-        if (board[s] == enemy + QUEEN || board[s] == enemy + (isStraight(step) ? ROOK : BISHOP))
-            addCheck(checks, s, step);
+    int nearest[8];
+    firstPiecesOnLines(board, king, nearest);
+    for (int i = 0; i < 8; i++) {
+        const int piece = board[nearest[i]];
+        if (piece == enemy + QUEEN || piece == enemy + (isStraight(queenSteps[i]) ? ROOK : BISHOP))
+            addCheck(checks, nearest[i], queenSteps[i]);
     }
     const int pawn = enemy + PAWN;
     const int first = enemy == WHITE ? king + 9 : king - 9;

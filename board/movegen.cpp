@@ -750,22 +750,28 @@ int countLegalMoves(const Position& position) {
     return position.sideToMove == WHITE ? countFor<WHITE>(position) : countFor<BLACK>(position);
 }
 
-// Each ray's first piece at once, without walking it: a ray with no piece on
+// Each line's first piece at once, without walking it: a ray with no piece on
 // it ends on a stand-in square (the last for the rays that climb, the first
-// for those that fall) whose piece is then not counted. No walk's end is a
-// branch to guess.
-bool sliderStrikes(const uint8_t* board, int square, int attacker) {
+// for those that fall), and then on square 0, off the board. No walk's end is
+// a branch to guess.
+void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]) {
     const int bit = captureTables.bitOf[square];
-    if (bit < 0) return false;
     const uint64_t occupied = occupiedSquares(board);
-    bool struck = false;
     for (int i = 0; i < 8; i++) {
         const uint64_t blockers = captureTables.queenRays[bit][i] & occupied;
-        const int first = queenSteps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
-                                            : 63 - std::countl_zero(blockers | 1);
-        const int piece = board[squareOf(first)];
-        const int slider = attacker + (isStraight(queenSteps[i]) ? ROOK : BISHOP);
-        struck |= (blockers != 0) & ((piece == slider) | (piece == attacker + QUEEN));
+        const int nearest = queenSteps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
+                                              : 63 - std::countl_zero(blockers | 1);
+        first[i] = blockers != 0 ? squareOf(nearest) : 0;
+    }
+}
+
+bool sliderStrikes(const uint8_t* board, int square, int attacker) {
+    int first[8];
+    firstPiecesOnLines(board, square, first);
+    bool struck = false;
+    for (int i = 0; i < 8; i++) {
+        const int piece = board[first[i]];
+        struck |= piece == attacker + QUEEN || piece == attacker + (isStraight(queenSteps[i]) ? ROOK : BISHOP);
     }
     return struck;
 }

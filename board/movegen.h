@@ -48,8 +48,13 @@ bool generateScoredCapturesFirst(MoveList& list, const Position& position);
 // order, for a caller that knows whether the side to move is in check.
 void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck);
 
+// The square of the first piece along each of the eight lines from the
+// playable square `square` (in the order of queenSteps), the board as it
+// stands; 0, an off-board square, where a line holds none.
+void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]);
+
 // Whether a bishop, rook or queen of `attacker` strikes the playable square
-// `square` along a line, the board as it stands; false off the playable squares.
+// `square` along a line, the board as it stands.
 bool sliderStrikes(const uint8_t* board, int square, int attacker);
 
 // The number of legal moves among those generateMoves gives, for a side not
