@@ -2,28 +2,24 @@
 
 #include "board/movegen.h"
 
-static bool rayFinds(const uint8_t* board, int square, int step, int slider, int queen) {
-    int s = square + step;
-    while (board[s] == EMPTY) s += step;
-    return board[s] == slider || board[s] == queen;
+// Each line's first piece is found at once from the board's square sets, with
+// no walk whose end the processor must guess.
+static bool sliderStrikes(const uint8_t* board, int square, int attacker) {
+    int nearest[8];
+    firstPiecesOnLines(board, square, nearest);
+    bool struck = false;
+    for (int i = 0; i < 8; i++) struck |= slidesAlong(board[nearest[i]], attacker, queenSteps[i]);
+    return struck;
 }
 
 bool squareAttacked(const Position& position, int square, int attacker) {
     const uint8_t* board = position.board;
     const int knight = attacker + KNIGHT, king = attacker + KING;
-    const int queen = attacker + QUEEN, rook = attacker + ROOK, bishop = attacker + BISHOP;
     for (int step : knightSteps)
         if (board[square + step] == knight) return true;
     for (int step : kingSteps)
         if (board[square + step] == king) return true;
-    if (board[square] != OFFBOARD) {
-        if (sliderStrikes(board, square, attacker)) return true;
-    } else {
-        for (int step : rookSteps)
-            if (rayFinds(board, square, step, rook, queen)) return true;
-        for (int step : bishopSteps)
-            if (rayFinds(board, square, step, bishop, queen)) return true;
-    }
+    if (sliderStrikes(board, square, attacker)) return true;
     const int pawn = attacker + PAWN;
     if (attacker == WHITE) return board[square + 9] == pawn || board[square + 11] == pawn;
     return board[square - 9] == pawn || board[square - 11] == pawn;
@@ -87,10 +83,6 @@ static constexpr ArrivalReach arrivalReach = buildArrivalReach();
 
 // A move's effect on the kings is read off the board as it stands before the
 // move, with the from-square taken as empty and the to-square as taken.
-
-static bool slidesAlong(int piece, int side, int step) {
-    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
-}
 
 // The first square along `step` from `square` that holds a piece once the
 // move from `from` to `to` is made.
@@ -158,11 +150,8 @@ void findChecks(const Position& position, CheckInfo& checks) {
         if (board[king + step] == enemy + KING) addCheck(checks, king + step, 0);
     int nearest[8];
     firstPiecesOnLines(board, king, nearest);
-    for (int i = 0; i < 8; i++) {
-        const int piece = board[nearest[i]];
-        if (piece == enemy + QUEEN || piece == enemy + (isStraight(queenSteps[i]) ? ROOK : BISHOP))
-            addCheck(checks, nearest[i], queenSteps[i]);
-    }
+    for (int i = 0; i < 8; i++)
+        if (slidesAlong(board[nearest[i]], enemy, queenSteps[i])) addCheck(checks, nearest[i], queenSteps[i]);
     const int pawn = enemy + PAWN;
     const int first = enemy == WHITE ? king + 9 : king - 9;
     const int second = enemy == WHITE ? king + 11 : king - 11;

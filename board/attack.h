@@ -5,6 +5,12 @@
 // Whether a step along a line is a rook's (else a bishop's).
 inline bool isStraight(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
 
+// Whether `piece` is a slider of `side` that strikes along a line of `step`.
+inline bool slidesAlong(int piece, int side, int step) {
+    return piece == side + QUEEN || piece == side + (isStraight(step) ? ROOK : BISHOP);
+}
+
+// Whether a piece of `attacker` strikes the playable square `square`.
 bool squareAttacked(const Position& position, int square, int attacker);
 bool kingInCheck(const Position& position, int colour);
 

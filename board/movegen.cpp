@@ -9,7 +9,7 @@
 
 #include "board/attack.h"
 #include "board/eval.h"
-#include "board/makemove.h"
+#include "board/legalmove.h"
 
 // The generator is compiled once for each side and mode, so neither the
 // colour nor the mode is tested per move. Moves are written branch-free: each
@@ -260,6 +260,13 @@ struct Occupancy {
 };
 
 #ifdef __SSE2__
+// The playable bytes of ranks `rank` and `rank` + 1, counted from rank 8.
+static __m128i twoRanks(const uint8_t* board, int rank) {
+    const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
+}
+
 // Two ranks at a time: each byte's test lands in its top bit, which one
 // instruction gathers. Shifting 16-bit lanes left by 4 or 3 lifts the white
 // or the black bit of each byte to its top, whatever the byte beside it holds.
@@ -269,9 +276,7 @@ static Occupancy occupancyOf(const uint8_t* board) {
     const __m128i empty = _mm_setzero_si128(), pawn = _mm_set1_epi8(SIDE + PAWN);
     Occupancy occupancy = {0, 0, 0, 0};
     for (int rank = 0; rank < 8; rank += 2) {
-        const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
-        const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
+        const __m128i bytes = twoRanks(board, rank);
         const int shift = 8 * rank;
         occupancy.occupied |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, empty)) & 0xFFFF) << shift;
         occupancy.own |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, OWN_SHIFT))) << shift;
@@ -285,41 +290,15 @@ static Occupancy occupancyOf(const uint8_t* board) {
 static uint64_t squaresHolding(const uint8_t* board, int piece) {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(piece));
     uint64_t squares = 0;
-    for (int rank = 0; rank < 8; rank += 2) {
-        const uint8_t* first = board + FIRST_SQUARE + 10 * rank;
-        const __m128i bytes = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
-        squares |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) << (8 * rank);
-    }
+    for (int rank = 0; rank < 8; rank += 2)
+        squares |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(twoRanks(board, rank), wanted)))
+                   << (8 * rank);
     return squares;
 }
-
-static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
 #else
 // Eight board bytes to eight bits, the first byte to the lowest bit, from
 // bytes that hold 0 or 1.
 static uint64_t packBytes(uint64_t ones) { return (ones * 0x0102040810204080ull) >> 56; }
-
-template <int SIDE>
-static Occupancy occupancyOf(const uint8_t* board) {
-    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
-    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
-    constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    Occupancy occupancy = {0, 0, 0, 0};
-    for (int rank = 0; rank < 8; rank++) {
-        uint64_t bytes;
-        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
-        const uint64_t nonEmpty = ((((bytes & SEVEN) + SEVEN) | bytes) >> 7) & LOW;
-        const uint64_t notPawn = bytes ^ (LOW * (SIDE + PAWN));
-        const uint64_t pawn = ~((((notPawn & SEVEN) + SEVEN) | notPawn) >> 7) & LOW;
-        occupancy.occupied |= packBytes(nonEmpty) << (8 * rank);
-        occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
-        occupancy.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
-        occupancy.ownPawns |= packBytes(pawn) << (8 * rank);
-    }
-    return occupancy;
-}
 
 static uint64_t squaresHolding(const uint8_t* board, int piece) {
     constexpr uint64_t LOW = 0x0101010101010101ull, SEVEN = 0x7F7F7F7F7F7F7F7Full;
@@ -333,8 +312,25 @@ static uint64_t squaresHolding(const uint8_t* board, int piece) {
     return squares;
 }
 
-static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
+template <int SIDE>
+static Occupancy occupancyOf(const uint8_t* board) {
+    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
+    constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
+    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
+    constexpr uint64_t LOW = 0x0101010101010101ull;
+    Occupancy occupancy = {~squaresHolding(board, EMPTY), 0, 0, squaresHolding(board, SIDE + PAWN)};
+    for (int rank = 0; rank < 8; rank++) {
+        uint64_t bytes;
+        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
+        occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
+        occupancy.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
+    }
+    return occupancy;
+}
 #endif
+
+// Any byte but EMPTY: whatever ends a slide.
+static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
 
 constexpr uint64_t FILE_A = 0x0101010101010101ull;
 constexpr uint64_t FILE_H = FILE_A << 7;
@@ -364,6 +360,17 @@ static uint64_t pawnsWithCaptures(const Position& position, const Occupancy& occ
     const uint64_t east = SIDE == WHITE ? (targets & ~FILE_A) << 7 : (targets & ~FILE_A) >> 9;
     return pawns & (SEVENTH_RANK | west | east);
 }
+
+// The nearest of the squares `blockers` (not none) along a ray of `step`: the
+// lowest bit on a ray that climbs, the highest on one that falls.
+static int nearestOnRay(uint64_t blockers, int step) {
+    return step > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+}
+
+// The stand-in blocker of a ray with no piece on it: the last square (h1) for
+// a ray that climbs, the first (a8) for one that falls, neither of which has a
+// ray beyond it that way.
+static uint64_t standInBlocker(int step) { return step > 0 ? 1ull << 63 : 1; }
 
 // Captures onto the set squares of `targets`, lowest square first.
 template <int SIDE, bool SCORED>
@@ -398,8 +405,7 @@ static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& 
     int found = 0;
     for (int i = 0; i < stepCount; i++) {
         if ((rays[i] & occupancy.enemy) == 0) continue;
-        const uint64_t blockers = rays[i] & occupancy.occupied;
-        const int first = steps[i] > 0 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int first = nearestOnRay(rays[i] & occupancy.occupied, steps[i]);
         targets[found] = first;
         found += (occupancy.enemy >> first) & 1;
     }
@@ -556,12 +562,6 @@ void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck
     generate<QUIETS_ONLY, true>(list, position, inCheck);
 }
 
-static bool leavesKingSafe(const Position& position, Move move) {
-    Position after = position;
-    makeMove(after, move);
-    return !kingInCheck(after, position.sideToMove);
-}
-
 // The own pieces pinned to the king on bit `king`: along each line, the
 // first piece is the mover's and the second an enemy slider striking along it.
 template <int SIDE>
@@ -569,17 +569,14 @@ static uint64_t pinnedOf(const uint8_t* board, const Occupancy& sets, int king) 
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
     uint64_t pinned = 0;
     for (int i = 0; i < 8; i++) {
-        const bool up = queenSteps[i] > 0;
         uint64_t blockers = captureTables.queenRays[king][i] & sets.occupied;
         if (blockers == 0) continue;
-        const int first = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int first = nearestOnRay(blockers, queenSteps[i]);
         if (!((sets.own >> first) & 1)) continue;
         blockers &= ~(1ull << first);
         if (blockers == 0) continue;
-        const int second = up ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-        const int piece = board[squareOf(second)];
-        if (piece == ENEMY + QUEEN || piece == ENEMY + (isStraight(queenSteps[i]) ? ROOK : BISHOP))
-            pinned |= 1ull << first;
+        const int second = nearestOnRay(blockers, queenSteps[i]);
+        if (slidesAlong(board[squareOf(second)], ENEMY, queenSteps[i])) pinned |= 1ull << first;
     }
     return pinned;
 }
@@ -626,18 +623,14 @@ static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from
 }
 
 // The squares a slider on `bit` reaches along its rays, the first piece on
-// each included. A ray with no piece on it ends on a stand-in blocker: the
-// last square (h1) for the rays that climb, the first (a8) for those that
-// fall, neither of which has a ray beyond it in that direction.
+// each included; a ray with no piece on it ends on its stand-in blocker.
 template <int RAYS>
 static uint64_t slideReach(const uint64_t (&rays)[64][RAYS], const int* steps, int bit,
                            uint64_t occupied) {
     uint64_t reach = 0;
     for (int i = 0; i < RAYS; i++) {
-        const uint64_t ray = rays[bit][i], blockers = ray & occupied;
-        const int first = steps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
-                                       : 63 - std::countl_zero(blockers | 1);
-        reach |= ray ^ rays[first][i];
+        const uint64_t ray = rays[bit][i];
+        reach |= ray ^ rays[nearestOnRay((ray & occupied) | standInBlocker(steps[i]), steps[i])][i];
     }
     return reach;
 }
@@ -751,27 +744,14 @@ int countLegalMoves(const Position& position) {
 }
 
 // Each line's first piece at once, without walking it: a ray with no piece on
-// it ends on a stand-in square (the last for the rays that climb, the first
-// for those that fall), and then on square 0, off the board. No walk's end is
-// a branch to guess.
+// it ends on its stand-in blocker, and then on square 0, off the board. No
+// walk's end is a branch to guess.
 void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]) {
     const int bit = captureTables.bitOf[square];
     const uint64_t occupied = occupiedSquares(board);
     for (int i = 0; i < 8; i++) {
         const uint64_t blockers = captureTables.queenRays[bit][i] & occupied;
-        const int nearest = queenSteps[i] > 0 ? std::countr_zero(blockers | 1ull << 63)
-                                              : 63 - std::countl_zero(blockers | 1);
+        const int nearest = nearestOnRay(blockers | standInBlocker(queenSteps[i]), queenSteps[i]);
         first[i] = blockers != 0 ? squareOf(nearest) : 0;
     }
-}
-
-bool sliderStrikes(const uint8_t* board, int square, int attacker) {
-    int first[8];
-    firstPiecesOnLines(board, square, first);
-    bool struck = false;
-    for (int i = 0; i < 8; i++) {
-        const int piece = board[first[i]];
-        struck |= piece == attacker + QUEEN || piece == attacker + (isStraight(queenSteps[i]) ? ROOK : BISHOP);
-    }
-    return struck;
 }

@@ -53,10 +53,6 @@ void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck
 // stands; 0, an off-board square, where a line holds none.
 void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]);
 
-// Whether a bishop, rook or queen of `attacker` strikes the playable square
-// `square` along a line, the board as it stands.
-bool sliderStrikes(const uint8_t* board, int square, int attacker);
-
 // The number of legal moves among those generateMoves gives, for a side not
 // in check, counted mostly without writing them; -1 when the king's field is
 // wrong or the side has so many pieces that the list could overflow, for

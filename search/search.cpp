@@ -70,8 +70,8 @@ constexpr int LOWEST_QUIET_KEY = QUIET_KEY - QUIET_KEY_SPAN / 2;
 struct SelectionKeys {
     alignas(16) int16_t key[MAX_MOVES + KEY_GROUP];
     int untried;
-    bool countable;  // a list of quiet moves, not yet counted into order
-    int picked;
+    int picksToCounting;  // a list of quiet moves not yet counted into order: picks
+                          // until it is; 0 for any other list
     bool counted;
     int next;
     uint8_t order[MAX_MOVES];
@@ -120,7 +120,8 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     for (int i = 0; i < list.count; i += KEY_GROUP)
         storeGroup(keys.key + i, _mm_or_si128(keyGroup(list, i), pastTheEnd(list, i)));
     keys.untried = list.count;
-    keys.countable = keys.counted = false;
+    keys.picksToCounting = 0;
+    keys.counted = false;
 }
 
 // Marks one move tried: its key becomes -1.
@@ -162,7 +163,8 @@ static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
     }
     for (int i = 0; i < KEY_GROUP; i++) keys.key[list.count + i] = -1;
     keys.untried = list.count;
-    keys.countable = keys.counted = false;
+    keys.picksToCounting = 0;
+    keys.counted = false;
 }
 
 static void markTried(SelectionKeys& keys, int chosen) { keys.key[chosen] = -1; }
@@ -208,10 +210,8 @@ static bool countQuietKeys(const MoveList& list, SelectionKeys& keys) {
 static Move selectMove(const MoveList& list, SelectionKeys& keys) {
     if (keys.untried == 0) return 0;
     keys.untried--;
-    if (keys.countable && ++keys.picked == COUNTING_PICK) {
-        keys.countable = false;
+    if (keys.picksToCounting > 0 && --keys.picksToCounting == 0)
         keys.counted = countQuietKeys(list, keys);
-    }
     if (keys.counted) return list.moves[keys.order[keys.next++]];
     const int chosen = highestKeyIndex(keys, list.count);
     markTried(keys, chosen);
@@ -221,8 +221,7 @@ static Move selectMove(const MoveList& list, SelectionKeys& keys) {
 // The quiet moves of a node whose captures came first.
 static void orderQuiets(MoveList& list, SelectionKeys& keys) {
     orderMoves(list, 0, keys);
-    keys.countable = true;
-    keys.picked = 0;
+    keys.picksToCounting = COUNTING_PICK;
 }
 
 void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
