@@ -491,13 +491,19 @@ static void clockOf(const GoCommand& go, int64_t& clock, int64_t& increment) {
 static std::atomic<bool> stopFlag;
 static void searchPoll();
 
+static void sayThreadShortfall(int started, int asked) {
+    char reason[96];
+    snprintf(reason, sizeof reason, "only %d of %d threads could be started", started, asked);
+    refuse(reason);
+}
+
 // A go without any limit searches until "stop", as "go infinite" does.
 static ThinkLimits limitsOf(const GoCommand& go) {
     ThinkLimits limits = {};
     limits.lastDepth = LAST_DEPTH;
     limits.clock = wallClock;
     limits.stop = &stopFlag;
-    limits.hooks = {sendInfo, writeSearchSummary, searchPoll};
+    limits.hooks = {sendInfo, writeSearchSummary, searchPoll, sayThreadShortfall};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);

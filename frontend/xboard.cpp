@@ -421,12 +421,17 @@ static bool stopperWaits(Thinking kind) {
     return false;
 }
 
+// Said on the standard error: protocol 2 has no line for it that a GUI would not take amiss.
+static void sayThreadShortfall(int started, int asked) {
+    fprintf(stderr, "tenby: only %d of %d threads could be started\n", started, asked);
+}
+
 static ThinkLimits thinkLimits() {
     ThinkLimits limits = {};
     limits.lastDepth = LAST_DEPTH;
     limits.clock = wallClock;
     limits.stop = &stopFlag;
-    limits.hooks = {thinkingLine, writeSearchSummary, pollInput};
+    limits.hooks = {thinkingLine, writeSearchSummary, pollInput, sayThreadShortfall};
     return limits;
 }
 

@@ -45,6 +45,7 @@ struct ThinkResult {
     int64_t elapsedMicros;
     Move line[MAX_LINE];  // the expected line, `move` first
     int lineLength;
+    int threads;  // searched on: the main one and the helpers that could be started
 };
 
 // The moves the search expects from each ply on, built as it backs up scores.

@@ -26,4 +26,6 @@ struct ThinkHooks {
     // Called where the search looks at its clock, so a front end can take
     // input while it thinks and raise the stop.
     void (*poll)();
+    // Once for a count of threads: fewer could be started than were asked for.
+    void (*threadShortfall)(int started, int asked);
 };

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include <pthread.h>
+
 #include "board/attack.h"
 #include "board/game.h"
 #include "board/legalmove.h"
@@ -44,17 +46,33 @@ static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.sea
 // ---------------------------------------------------------------------------
 // Helper threads: each searches the same root in a context of its own,
 // sharing only the table, until the main thread's think ends.
+//
+// The main thread owns every flag here: it lowers the helpers' stop before
+// the first helper starts and raises it once its own deepening is over, so a
+// stop raised at any moment reaches every helper, however late it started.
+// A helper writes only its own context and its own published count.
+
+struct HelperStart {
+    int index;
+    Position game;
+    ThinkLimits limits;
+};
 
 static int threadCount = 1;
+static bool shortfallSaid;  // the threads that could not be started, said for this count
 static SearchContext helperContexts[MAX_THREADS - 1];
 static std::atomic<int64_t> helperNodes[MAX_THREADS - 1];
 static std::atomic<bool> helpersStop;
-static std::thread helperThreads[MAX_THREADS - 1];
+static HelperStart helperStarts[MAX_THREADS - 1];
+static pthread_t helperThreads[MAX_THREADS - 1];
 static int helpersUsed;  // the contexts that thinks have touched since the last clear
 
 void setSearchThreads(int threads) {
     threadCount = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
+    shortfallSaid = false;
 }
+
+int searchThreads() { return threadCount; }
 
 void clearHelperContexts() {
     for (int i = 0; i < helpersUsed; i++) clearSearchContext(helperContexts[i]);
@@ -73,34 +91,49 @@ static void startThink(SearchContext& c, const Position& game, const ThinkLimits
 // A helper thinks silently, to the main think's depth, and stops with it;
 // every other one starts an iteration deeper, so that they do not all search
 // the same tree in step.
-static void runHelper(int index, Position game, ThinkLimits limits) {
-    SearchContext& helper = helperContexts[index];
+static void* runHelper(void* argument) {
+    HelperStart& start = *static_cast<HelperStart*>(argument);
+    SearchContext& helper = helperContexts[start.index];
+    ThinkLimits limits = start.limits;
     limits.hooks = {};
     limits.stop = &helpersStop;
     limits.budgeted = limits.infinite = limits.pondering = false;
     limits.nodeLimit = 0;
     limits.multiPv = 1;
-    limits.firstDepth = FIRST_DEPTH + (index % 2 == 0 ? 1 : 0);
-    startThink(helper, game, limits);
-    helper.publishedNodes = &helperNodes[index];
+    limits.firstDepth = FIRST_DEPTH + (start.index % 2 == 0 ? 1 : 0);
+    startThink(helper, start.game, limits);
+    helper.publishedNodes = &helperNodes[start.index];
     ThinkResult ignored;
     deepen(helper, ignored);
     helper.publishedNodes->store(helper.nodeCount, std::memory_order_relaxed);
+    return nullptr;
 }
 
+// As many helpers as can be started, up to the threads asked for; the think
+// goes on with those it has, and says once when it has fewer.
 static void startHelpers(SearchContext& c, const Position& game) {
-    c.helpers = threadCount - 1;
+    helpersStop.store(false);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, HELPER_STACK_BYTES);
+    c.helpers = 0;
+    for (int i = 0; i < threadCount - 1; i++) {
+        helperNodes[i].store(0, std::memory_order_relaxed);
+        helperStarts[i] = {i, game, c.limits};
+        if (pthread_create(&helperThreads[i], &attributes, runHelper, &helperStarts[i]) != 0) break;
+        c.helpers++;
+    }
+    pthread_attr_destroy(&attributes);
     helpersUsed = std::max(helpersUsed, c.helpers);
-    helpersStop = false;
-    for (int i = 0; i < c.helpers; i++) {
-        helperNodes[i] = 0;
-        helperThreads[i] = std::thread(runHelper, i, game, c.limits);
+    if (c.helpers < threadCount - 1 && !shortfallSaid && c.limits.hooks.threadShortfall) {
+        c.limits.hooks.threadShortfall(c.helpers + 1, threadCount);
+        shortfallSaid = true;
     }
 }
 
 static void stopHelpers(const SearchContext& c) {
-    helpersStop = true;
-    for (int i = 0; i < c.helpers; i++) helperThreads[i].join();
+    helpersStop.store(true);
+    for (int i = 0; i < c.helpers; i++) pthread_join(helperThreads[i], nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -232,7 +265,6 @@ int firstLegalMove(const Position& position) {
 // The root and its key history copied from the game, the limits in force.
 static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits) {
     c.limits = limits;
-    if (limits.stop) limits.stop->store(false);
     c.root = game;
     const int plies = game.gamePly >= 0 && game.gamePly < HISTORY_ENTRIES ? game.gamePly + 1 : 0;
     memcpy(c.keyHistory, hashHistory, plies * sizeof hashHistory[0]);
@@ -249,6 +281,9 @@ static void startThink(SearchContext& c, const Position& game, const ThinkLimits
 }
 
 ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+    // The caller's stop is lowered by the thread that raises it, the caller's
+    // own: a think starts unstopped.
+    if (limits.stop) limits.stop->store(false);
     startThink(c, game, limits);
     ThinkResult result = {};
     bool opening = limits.randomOpening && isStandardStart(game);
@@ -264,6 +299,7 @@ ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& lim
     result.score = c.lastScore;
     result.nodes = nodesSearched(c);
     result.elapsedMicros = elapsed(c);
+    result.threads = c.helpers + 1;
     c.helpers = 0;
     if (limits.hooks.summary) limits.hooks.summary(result.score, result.nodes, result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.

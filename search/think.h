@@ -27,6 +27,9 @@ void ponderHit(SearchContext& context, int timeBudget);
 // Search threads for the next thinks, 1 to MAX_THREADS: the main one and
 // helpers that share the table with it. One searches exactly as ever.
 void setSearchThreads(int threads);
+int searchThreads();
+// Each helper's stack: the deepest line with its move lists, and room to spare.
+constexpr int HELPER_STACK_BYTES = 4 << 20;
 // The helpers' contexts as a fresh engine has them.
 void clearHelperContexts();
 

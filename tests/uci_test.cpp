@@ -1047,4 +1047,42 @@ TEST(UciThreads, FourThreadsSearchTogether) {
     EXPECT_EQ(goFaults(runGo(engine, "go depth 4"), boardOf("", moves)), "");
 }
 
+// A stop that comes while the helpers are still starting reaches every one of
+// them: each go gets its best move, and the engine answers at once after.
+TEST(UciThreads, StopsAtAnyMomentEndTheThink) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    std::string lines = "setoption name Threads value 8\n";
+    const int thinks = 200;
+    for (int i = 0; i < thinks; i++) lines += "go infinite\nstop\n";
+    engine.send(lines + "isready\n");
+    int bestMoves = 0;
+    std::string line;
+    while (engine.readLine(line, 10) && line != "readyok") bestMoves += line.rfind("bestmove ", 0) == 0;
+    EXPECT_EQ(line, "readyok");
+    EXPECT_EQ(bestMoves, thinks);
+}
+
+// Threads that cannot be had are said once, and the think goes on with those
+// it has.
+TEST(UciThreads, ThoseThatCannotBeStartedAreSaidOnce) {
+    ProcessSetup setup;
+    setup.binary = "/bin/sh";
+    setup.arguments = {"-c", "ulimit -v 80000 && exec " TENBY_BINARY};
+    EngineProcess engine(setup);
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    engine.send("setoption name Threads value 64\ngo depth 5\ngo depth 5\nisready\n");
+    int said = 0, bestMoves = 0;
+    std::string line;
+    while (engine.readLine(line, 20) && line != "readyok") {
+        said += line.find("threads could be started") != std::string::npos;
+        bestMoves += line.rfind("bestmove ", 0) == 0;
+    }
+    EXPECT_EQ(line, "readyok");
+    EXPECT_EQ(said, 1);
+    EXPECT_EQ(bestMoves, 2);
+}
+
 }  // namespace

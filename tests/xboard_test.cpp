@@ -568,3 +568,26 @@ INSTANTIATE_TEST_SUITE_P(Xboard, Clock, testing::ValuesIn(CLOCK_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Protocol 2 on several cores: a move asked for with "?" right after the think
+// starts is sent, every helper having stopped, and a ping after it answered.
+TEST(XboardCores, MoveNowAtOnceEndsEveryThread) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\ncores 8\nnew\nforce\ne2e4\nst 5\n");
+    for (int i = 0; i < 100; i++) {
+        engine.send("go\n?\n");
+        std::string move;
+        ASSERT_TRUE(readMove(engine, move)) << "no move in think " << i + 1;
+        engine.send("force\nundo\n");
+    }
+    engine.send("ping 9\n");
+    std::string line;
+    while (engine.readLine(line, 1) && line != "pong 9") {
+    }
+    EXPECT_EQ(line, "pong 9");
+}
+
+}  // namespace
