@@ -503,6 +503,7 @@ static ThinkLimits limitsOf(const GoCommand& go) {
     limits.lastDepth = LAST_DEPTH;
     limits.clock = wallClock;
     limits.stop = &stopFlag;
+    limits.wholeLines = true;
     limits.hooks = {sendInfo, writeSearchSummary, searchPoll, sayThreadShortfall};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)

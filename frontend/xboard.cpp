@@ -431,6 +431,7 @@ static ThinkLimits thinkLimits() {
     limits.lastDepth = LAST_DEPTH;
     limits.clock = wallClock;
     limits.stop = &stopFlag;
+    limits.wholeLines = true;
     limits.hooks = {thinkingLine, writeSearchSummary, pollInput, sayThreadShortfall};
     return limits;
 }

@@ -34,6 +34,7 @@ struct ThinkLimits {
     int multiPv;             // root moves reported with their lines each iteration; 0 or 1: one
     bool pondering;          // on the opponent's time: no clock and no answer until ponderHit
     int firstDepth;          // 0: FIRST_DEPTH
+    bool wholeLines;         // a mate's line runs to the mate, each of several to the depth
 };
 
 // What a think found.

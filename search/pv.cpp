@@ -1,5 +1,7 @@
 #include "search/pv.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/game.h"
@@ -88,4 +90,99 @@ int expectedLine(const SearchContext& context, Move* line, int most) {
         if (drawnAfter(watch, before, move, positionKey(position))) break;
     }
     return length;
+}
+
+// The nodes the searches for one line may take, the searches a line may take,
+// and how deep a search goes for a line that is not a mate's: its moves
+// further on are told by the next search.
+static const int COMPLETION_NODES = 200000;
+static const int COMPLETION_SEARCHES = 8;
+static const int COMPLETION_DEPTH = 4;
+
+// The main thread's alone: helpers report no lines.
+static SearchContext completion;
+
+static bool isMateScore(int score) { return abs(score) >= MATE_SCORE - MAX_PLY; }
+
+static int wholeLength(const SearchContext& c, int score, int depth) {
+    if (isMateScore(score)) return MATE_SCORE - abs(score);
+    return c.limits.multiPv > 1 ? depth : 0;
+}
+
+// The position at the end of the line, its keys in the completion's history;
+// false when the line ends where the game is drawn.
+static bool replayLine(const SearchContext& c, const Move* line, int length) {
+    DrawWatch watch = c.draws;
+    Position& position = completion.root;
+    position = c.root;
+    const int basePly = position.gamePly;
+    if (basePly < 0 || basePly + length + MAX_PLY >= HISTORY_ENTRIES) return false;
+    memcpy(completion.keyHistory, c.keyHistory, (basePly + 1) * sizeof c.keyHistory[0]);
+    for (int i = 0; i < length; i++) {
+        Position before = position;
+        makeMove(position, line[i]);
+        const uint64_t key = positionKey(position);
+        completion.keyHistory[position.gamePly] = key;
+        if (drawnAfter(watch, before, line[i], key)) return false;
+    }
+    return true;
+}
+
+static void startCompletion(const SearchContext& c) {
+    SearchContext& s = completion;
+    s.limits = {};
+    s.limits.clock = c.limits.clock;
+    s.limits.stop = c.limits.stop;
+    s.nodeCount = 0;
+    s.nextTimeCheck = TIME_CHECK_INTERVAL;
+    s.searchStart = s.budgetStart = c.searchStart;
+    s.nodeStop = COMPLETION_NODES;
+}
+
+// The completion's line from its root, each move checked legal, after `line`.
+static int appendSearchedLine(Move* line, int length) {
+    Position position = completion.root;
+    for (int i = 0; i < completion.lines.length[0] && length < MAX_LINE; i++) {
+        const Move move = legalMoveMatching(position, completion.lines.moves[0][i]);
+        if (move == 0) break;
+        line[length++] = move;
+        makeMove(position, move);
+    }
+    return length;
+}
+
+// Small searches from the line's end, a ply deeper each, until one finds the
+// mate that the line's score promises or the last depth is done; the last
+// finished one's moves appended. False when none added a move.
+static bool extendLine(Move* line, int& length, int plies, bool mate) {
+    const int deepest = mate ? plies : std::min(plies, COMPLETION_DEPTH);
+    int extended = length;
+    holdTableWrites(true);
+    for (int depth = 1; depth <= deepest; depth++) {
+        Position position = completion.root;
+        int best = 0;
+        completion.depth = depth;
+        const int score = search(completion, position, -MATE_SCORE - 1, MATE_SCORE + 1, depth, 0, best, 0);
+        if (score == TIMEOUT_SCORE) break;
+        if (best <= LAST_MARKER) continue;
+        extended = appendSearchedLine(line, length);
+        if (mate && isMateScore(score)) break;
+    }
+    holdTableWrites(false);
+    const bool added = extended > length;
+    length = extended;
+    return added;
+}
+
+void completeLine(const SearchContext& c, Move* line, int& length, int score, int depth) {
+    if (!c.limits.wholeLines) return;
+    const int target = std::min(wholeLength(c, score, depth), MAX_LINE);
+    if (length >= target) return;
+    startCompletion(c);
+    for (int searches = 0; length < target && searches < COMPLETION_SEARCHES; searches++)
+        if (!replayLine(c, line, length) ||
+            !extendLine(line, length, target - length, isMateScore(score)))
+            break;
+    // A search's own line may run past the mate's ply: it ends there.
+    if (length > target) length = target;
 }

@@ -15,3 +15,9 @@ void watchDraws(DrawWatch& watch, const Position& game);
 // draws by threefold repetition or the fifty-move rule. At most `most` moves
 // into `line`; returns how many (at least one).
 int expectedLine(const SearchContext& context, Move* line, int most);
+
+// With the limits' wholeLines: the `length` moves of `line`, a root move's
+// that scored `score` at `depth`, carried on by small searches that leave the
+// table and the think's counts untouched, to the mate for a mate score and to
+// `depth` moves when several lines are reported. At most MAX_LINE moves.
+void completeLine(const SearchContext& context, Move* line, int& length, int score, int depth);

@@ -227,6 +227,7 @@ static void orderQuiets(MoveList& list, SelectionKeys& keys) {
 void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newBest) {
     Move line[MAX_LINE];
     int length = expectedLine(c, line, MAX_LINE);
+    completeLine(c, line, length, score, depth);
     c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart,
                                  nodesSearched(c), move, newBest, line, length, 0});
 }

@@ -100,6 +100,7 @@ static void* runHelper(void* argument) {
     limits.budgeted = limits.infinite = limits.pondering = false;
     limits.nodeLimit = 0;
     limits.multiPv = 1;
+    limits.wholeLines = false;
     limits.firstDepth = FIRST_DEPTH + (start.index % 2 == 0 ? 1 : 0);
     startThink(helper, start.game, limits);
     helper.publishedNodes = &helperNodes[start.index];
@@ -157,8 +158,9 @@ static bool deepeningEnds(const SearchContext& c, int depth, int score, bool cut
     return abs(score) >= MATE_SCORE + 1 - depth;
 }
 
-static void keepResultLine(const SearchContext& c, ThinkResult& result) {
+static void keepResultLine(const SearchContext& c, ThinkResult& result, int score) {
     result.lineLength = expectedLine(c, result.line, MAX_LINE);
+    completeLine(c, result.line, result.lineLength, score, result.depth);
 }
 
 // The root move of the last search with its score and line, as the `rank`th.
@@ -168,6 +170,7 @@ static void keepRootLine(SearchContext& c, int rank, int score, int slot) {
     kept.score = score;
     kept.slot = slot;
     kept.length = expectedLine(c, kept.line, MAX_LINE);
+    completeLine(c, kept.line, kept.length, score, c.depth);
 }
 
 // After the best move of an iteration, the next best ones, each searched
@@ -232,7 +235,7 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
         if (deepeningEnds(c, depth, keptScore, cut)) break;
     }
     c.lastScore = keptScore;
-    if (chosen != 0 && !lineKept) keepResultLine(c, result);
+    if (chosen != 0 && !lineKept) keepResultLine(c, result, keptScore);
     return chosen;
 }
 

@@ -110,7 +110,12 @@ ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
     return {true, usable ? score : NO_SCORE, move};
 }
 
+static thread_local bool writesHeld;
+
+void holdTableWrites(bool held) { writesHeld = held; }
+
 void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta) {
+    if (writesHeld) return;
     TransSlot& slot = transTable.slots[entryIndex(key)];
     const uint32_t lock = lockOf(key);
     const uint32_t kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;

@@ -76,3 +76,6 @@ struct ProbeResult {
 
 ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta);
 void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta);
+// While held, the calling thread's stores are dropped: a search for a line's
+// report only, which must leave the table as the think had it.
+void holdTableWrites(bool held);

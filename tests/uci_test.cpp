@@ -952,6 +952,8 @@ TEST(UciMultiPv, LinesADepthBestFirst) {
             for (size_t k = 0; k < lines.size(); k++) {
                 EXPECT_EQ(lines[k].rank, static_cast<int>(k) + 1);
                 EXPECT_EQ(lineFaults(board, lines[k].pv), "");
+                // Each line as whole as the first: as deep as the iteration.
+                EXPECT_GE(lines[k].pv.size(), static_cast<size_t>(depth)) << lines[k].pv[0];
                 firsts.insert(lines[k].pv[0]);
                 if (k > 0) {
                     EXPECT_GE(centipawnsOf(lines[k - 1].score), centipawnsOf(lines[k].score));
@@ -961,6 +963,47 @@ TEST(UciMultiPv, LinesADepthBestFirst) {
         }
         EXPECT_EQ(best, byDepth.rbegin()->second[0].pv[0]);
         EXPECT_EQ(lineFaults(board, {best, ponder}), "") << best << " ponder " << ponder;
+    }
+}
+
+// A mate's line runs to the mate, in the moves its score says, in one line
+// and in several, each ending where the side to move is mated.
+TEST(UciMateLines, RunToTheMate) {
+    const struct {
+        const char* fen;
+        int lines, depth;
+    } cases[] = {
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 1, 7},
+        {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1", 3, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " lines " + std::to_string(c.lines));
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value " + std::to_string(c.lines) +
+                                            "\n" + positionCommand(c.fen, "") + "\n"));
+        engine.send("go depth " + std::to_string(c.depth) + "\n");
+        int mates = 0;
+        std::string line;
+        while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0) {
+            const std::vector<std::string> words = wordsOf(line);
+            auto mate = std::find(words.begin(), words.end(), "mate");
+            auto pv = std::find(words.begin(), words.end(), "pv");
+            if (mate == words.end() || pv == words.end() || std::stoi(*(mate + 1)) <= 0) continue;
+            mates++;
+            const std::vector<std::string> moves(pv + 1, words.end());
+            EXPECT_EQ(static_cast<int>(moves.size()), 2 * std::stoi(*(mate + 1)) - 1) << line;
+            rules::Board board = boardOf(c.fen, "");
+            ASSERT_EQ(lineFaults(board, moves), "") << line;
+            for (const std::string& text : moves) {
+                rules::Move move;
+                strictMove(board, text, move);
+                rules::makeMove(board, move);
+            }
+            EXPECT_TRUE(rules::inCheck(board) && rules::legalMoves(board).empty()) << line;
+        }
+        EXPECT_GT(mates, 0);
     }
 }
 
