@@ -49,7 +49,7 @@ bool playIntoGame(Position& position, Move move) {
 // Version 1 reads nothing while it thinks; it only notices that nobody reads
 // its output any more.
 static const ThinkHooks versionOneHooks = {printThinkingLine, writeSearchSummary,
-                                           leaveIfOutputGone, nullptr};
+                                           leaveIfOutputGone, nullptr, nullptr};
 
 // The engine's turn: think and, with a move found, send it, log it and play it.
 static void engineTurn() {

@@ -214,24 +214,59 @@ static void formatScore(int score, char* text, int size) {
 }
 
 static int infoLinesSent;
+static int64_t lastInfoMicros;  // on the wall clock: when the search last said anything
+
+// The search's progress, said while nothing else is: GUIs show it as it comes.
+static const int64_t PROGRESS_MICROS = 1000000;
+// A root move's number is worth saying only once a depth takes a while.
+static const int64_t CURRMOVE_MICROS = 1000000;
+
+static int64_t nodesPerSecond(int64_t nodes, int64_t elapsedMicros) {
+    return elapsedMicros > 0 ? nodes * 1000000 / elapsedMicros : 0;
+}
 
 // With no line (no legal move) the info has no PV.
 static void sendInfo(const ThinkReport& report) {
     char scoreText[32], line[256 + MAX_LINE * MOVE_TEXT];
     formatScore(report.score, scoreText, sizeof scoreText);
-    int64_t rate = report.elapsedMicros > 0 ? report.nodes * 1000000 / report.elapsedMicros : 0;
-    int length = snprintf(line, sizeof line, "info depth %d", report.depth);
+    int64_t rate = nodesPerSecond(report.nodes, report.elapsedMicros);
+    int length = snprintf(line, sizeof line, "info depth %d seldepth %d", report.depth,
+                          std::max(report.selDepth, report.depth));
     if (report.multiPv > 0)
         length += snprintf(line + length, sizeof line - length, " multipv %d", report.multiPv);
     length += snprintf(line + length, sizeof line - length,
-                       " score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64, scoreText,
-                       report.elapsedMicros / 1000, report.nodes, rate);
+                       " score %s time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " hashfull %d",
+                       scoreText, report.elapsedMicros / 1000, report.nodes, rate, tableFullness());
     if (report.lineLength > 0) {
         length += snprintf(line + length, sizeof line - length, " pv");
         appendLine(line, sizeof line, length, game, report.line, report.lineLength);
     }
     sendLine(line);
     infoLinesSent++;
+    lastInfoMicros = wallClock();
+}
+
+static void sendProgress() {
+    const ThinkProgress progress = thinkProgress(engineSearch, 0);
+    char line[160];
+    snprintf(line, sizeof line,
+             "info depth %d seldepth %d time %" PRId64 " nodes %" PRId64 " nps %" PRId64
+             " hashfull %d",
+             progress.depth, std::max(progress.selDepth, progress.depth),
+             progress.elapsedMicros / 1000, progress.nodes,
+             nodesPerSecond(progress.nodes, progress.elapsedMicros), tableFullness());
+    sendLine(line);
+    lastInfoMicros = wallClock();
+}
+
+static void sendRootMove(Move move, int number) {
+    const ThinkProgress progress = thinkProgress(engineSearch, 0);
+    if (progress.elapsedMicros < CURRMOVE_MICROS) return;
+    char text[MOVE_TEXT], line[96];
+    formatMoveIn(game, move, text);
+    snprintf(line, sizeof line, "info depth %d currmove %s currmovenumber %d", progress.depth,
+             text, number);
+    sendLine(line);
 }
 
 // Every go gets a line with a score, even a think that was cut before any
@@ -242,7 +277,7 @@ static void sendRootInfo(const ThinkResult& found) {
                 : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
                                                        : 0;
     sendInfo({0, score, found.elapsedMicros, found.nodes, found.move, false, found.line,
-              found.lineLength, 0});
+              found.lineLength, 0, 0});
 }
 
 // With the reply the engine expects, when it knows one, for a GUI that ponders.
@@ -504,7 +539,7 @@ static ThinkLimits limitsOf(const GoCommand& go) {
     limits.clock = wallClock;
     limits.stop = &stopFlag;
     limits.wholeLines = true;
-    limits.hooks = {sendInfo, writeSearchSummary, searchPoll, sayThreadShortfall};
+    limits.hooks = {sendInfo, writeSearchSummary, searchPoll, sayThreadShortfall, sendRootMove};
     if (go.given[DEPTH]) limits.lastDepth = depthWithin(go.figure[DEPTH]);
     if (go.given[MATE] && depthWithin(2 * go.figure[MATE] - 1) < limits.lastDepth)
         limits.lastDepth = depthWithin(2 * go.figure[MATE] - 1);
@@ -540,6 +575,7 @@ static bool startSearch(const char* command) {
     searchBudget = limits.timeBudget;
     quitting = false;
     infoLinesSent = 0;
+    lastInfoMicros = wallClock();
     ThinkResult found = think(engineSearch, game, limits);
     if (quitting) return false;
     if (infoLinesSent == 0) sendRootInfo(found);
@@ -582,6 +618,7 @@ static DuringSearch ruleOf(const char* word, bool named) {
 // no stop can come; a limited one goes on for whoever still reads its answer.
 static void searchPoll() {
     leaveIfOutputGone();
+    if (wallClock() - lastInfoMicros >= PROGRESS_MICROS) sendProgress();
     static char line[LONGEST_LINE];
     for (int index = 0, pieces; !stopFlag && (pieces = peekWholeLine(index, line, sizeof line));) {
         char word[16];

@@ -254,7 +254,7 @@ static void setOption(const char* args) {
 // searched and the root moves it has still to search.
 static void status(const char*) {
     if (!analysing) return;
-    ThinkProgress progress = {0, 0, 0, thinkRootMoves};
+    ThinkProgress progress = {0, 0, 0, 0, thinkRootMoves};
     if (thinking == Thinking::ANALYSIS) progress = thinkProgress(engineSearch, thinkRootMoves);
     char text[128];
     snprintf(text, sizeof text, "stat01: %" PRId64 " %" PRId64 " %d %d %d",
@@ -432,7 +432,7 @@ static ThinkLimits thinkLimits() {
     limits.clock = wallClock;
     limits.stop = &stopFlag;
     limits.wholeLines = true;
-    limits.hooks = {thinkingLine, writeSearchSummary, pollInput, sayThreadShortfall};
+    limits.hooks = {thinkingLine, writeSearchSummary, pollInput, sayThreadShortfall, nullptr};
     return limits;
 }
 

@@ -91,6 +91,7 @@ struct SearchContext {
     bool budgetCuts;      // a search past timeBudget unwinds
     int64_t nodeStop;     // the count the search never passes
     int depth;            // the iteration being searched
+    int selDepth;         // the deepest ply the iteration has reached
     int rootMovesSearched;
     LineTable lines;
     Move rootLine[MAX_PLY];  // of the last root move that raised alpha

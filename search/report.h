@@ -17,6 +17,7 @@ struct ThinkReport {
     const Move* line;  // `move` first; every move legal in turn
     int lineLength;    // at least 1
     int multiPv;       // the line's rank among several root moves, from 1; 0: one line
+    int selDepth;      // the deepest ply of the iteration so far
 };
 
 struct ThinkHooks {
@@ -28,4 +29,6 @@ struct ThinkHooks {
     void (*poll)();
     // Once for a count of threads: fewer could be started than were asked for.
     void (*threadShortfall)(int started, int asked);
+    // Each root move as its search begins, numbered from 1 within the iteration.
+    void (*rootMove)(Move move, int number);
 };

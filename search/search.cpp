@@ -229,7 +229,7 @@ void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newB
     int length = expectedLine(c, line, MAX_LINE);
     completeLine(c, line, length, score, depth);
     c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart,
-                                 nodesSearched(c), move, newBest, line, length, 0});
+                                 nodesSearched(c), move, newBest, line, length, 0, c.selDepth});
 }
 
 // Whether a root move is one of those already reported at this depth.
@@ -418,6 +418,7 @@ static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& positi
 static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
                       int ply, int& bestMove, int nullAllowed, NodeFacts facts) {
     if (timeIsUp(c)) return TIMEOUT_SCORE;
+    if (ply > c.selDepth) c.selDepth = ply;
     MoveList list;
     int ended = prepareMoves(c, list, position, alpha, beta, depth, ply, nullAllowed, facts);
     if (ended != NO_SCORE) return ended;
@@ -464,6 +465,7 @@ static int searchNode(SearchContext& c, Position& position, int alpha, int beta,
             if (ply == 0) {
                 if (c.excludedCount > 0 && isExcluded(c, m)) continue;
                 c.rootMovesSearched++;
+                if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.rootMovesSearched);
             }
             score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
         }

@@ -194,7 +194,7 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     for (int k = 0; k < lines && c.limits.hooks.thinkingLine; k++) {
         const RootLine& line = c.rootLines[k];
         c.limits.hooks.thinkingLine({depth, line.score, elapsed(c), nodesSearched(c), line.move,
-                                     false, line.line, line.length, k + 1});
+                                     false, line.line, line.length, k + 1, c.selDepth});
     }
     return true;
 }
@@ -211,6 +211,7 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
     const int firstDepth = c.limits.firstDepth > 0 ? c.limits.firstDepth : FIRST_DEPTH;
     for (int depth = firstDepth; depth <= c.limits.lastDepth; depth++) {
         c.depth = depth;
+        c.selDepth = 0;
         c.rootMovesSearched = 0;
         int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0,
                            c.rootBestMove, 0);
@@ -316,5 +317,5 @@ ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& lim
 
 ThinkProgress thinkProgress(const SearchContext& c, int rootMoves) {
     int left = rootMoves - c.rootMovesSearched;
-    return {elapsed(c), nodesSearched(c), c.depth, left > 0 ? left : 0};
+    return {elapsed(c), nodesSearched(c), c.depth, c.selDepth, left > 0 ? left : 0};
 }

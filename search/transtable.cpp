@@ -82,6 +82,16 @@ static void loadSlot(const TransSlot& slot, uint32_t& lock, uint32_t& scoreAndMo
     scoreAndMove = slot.scoreAndMove.load(std::memory_order_relaxed);
 }
 
+int tableFullness() {
+    const uint64_t sampled = transTable.entries < 1000 ? transTable.entries : 1000;
+    int used = 0;
+    for (uint64_t i = 0; i < sampled; i++) {
+        const TransEntry entry = readEntry(i);
+        used += entry.lock != 0 || entry.move != 0 || entry.depth != 0;
+    }
+    return sampled > 0 ? static_cast<int>(used * 1000 / sampled) : 0;
+}
+
 TransEntry readEntry(uint64_t index) {
     uint32_t lock, scoreAndMove, rest;
     loadSlot(transTable.slots[index], lock, scoreAndMove, rest);

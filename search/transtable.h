@@ -53,6 +53,9 @@ void clearTransTable();
 // Never while a search runs.
 bool resizeTransTable(int megabytes);
 int transTableMegabytes();
+// How full the table is, in thousandths: the share of its first entries
+// stored since the last clear.
+int tableFullness();
 
 // Where `key` has its entry.
 [[gnu::always_inline]] inline uint64_t entryIndex(uint64_t key) {

@@ -79,7 +79,7 @@ public:
     }
     ~CatchLines() { searchState().limits.hooks = {}; }
     std::vector<std::string> lines() const { return caughtLines; }
-    static ThinkHooks hooks() { return {catchLine, writeSearchSummary, nullptr, nullptr}; }
+    static ThinkHooks hooks() { return {catchLine, writeSearchSummary, nullptr, nullptr, nullptr}; }
 };
 
 // The bench's think to `lastDepth`, its lines caught: version 1's own with

@@ -73,7 +73,7 @@ struct InfoLine {
 // when there is no legal move).
 std::optional<InfoLine> infoLine(const std::string& line) {
     static const std::regex form(
-        R"(info depth (\d+) score ((?:cp|mate) -?\d+) time (\d+) nodes (\d+) nps (\d+)(?: pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))?)");
+        R"(info depth (\d+) seldepth \d+ score ((?:cp|mate) -?\d+) time (\d+) nodes (\d+) nps (\d+) hashfull \d+(?: pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))?)");
     std::smatch field;
     if (!std::regex_match(line, field, form)) return std::nullopt;
     return InfoLine{std::stoi(field[1]), field[2], std::stoll(field[3]), std::stoll(field[4]),
@@ -112,7 +112,8 @@ std::string lineFaults(rules::Board board, const std::vector<std::string>& line)
 // Everything one go printed, up to its best move.
 struct GoOutput {
     std::vector<InfoLine> infos;
-    std::vector<std::string> others;  // lines neither info nor bestmove
+    std::vector<std::string> progress;  // how far the search has come, with no score
+    std::vector<std::string> others;    // lines neither info nor bestmove
     std::string bestmove;             // empty when none came in time
     std::string ponder;               // the reply it names, if any
     double milliseconds;              // from the go to the best move
@@ -125,6 +126,15 @@ void readBestMove(const std::string& line, std::string& move, std::string& ponde
     ponder = fields.size() > 3 && fields[2] == "ponder" ? fields[3] : "";
 }
 
+// The search's progress while it says nothing else, or the root move it is on.
+bool isProgressLine(const std::string& line) {
+    static const std::regex progress(
+        R"(info depth \d+ seldepth \d+ time \d+ nodes \d+ nps \d+ hashfull \d+)");
+    static const std::regex rootMove(
+        R"(info depth \d+ currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber [1-9]\d*)");
+    return std::regex_match(line, progress) || std::regex_match(line, rootMove);
+}
+
 GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds = 30 * SLOWDOWN) {
     GoOutput output;
     for (std::string line; engine.readLine(line, seconds);) {
@@ -134,6 +144,7 @@ GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds =
             break;
         }
         if (auto info = infoLine(line)) output.infos.push_back(*info);
+        else if (isProgressLine(line)) output.progress.push_back(line);
         else output.others.push_back(line);
     }
     return output;
@@ -903,7 +914,7 @@ struct MultiPvLine {
 
 std::optional<MultiPvLine> multiPvLine(const std::string& line) {
     static const std::regex form(
-        R"(info depth (\d+) multipv (\d+) score ((?:cp|mate) -?\d+) time \d+ nodes \d+ nps \d+ pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))");
+        R"(info depth (\d+) seldepth \d+ multipv (\d+) score ((?:cp|mate) -?\d+) time \d+ nodes \d+ nps \d+ hashfull \d+ pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))");
     std::smatch field;
     if (!std::regex_match(line, field, form)) return std::nullopt;
     return MultiPvLine{std::stoi(field[1]), std::stoi(field[2]), field[3], wordsOf(field[4])};
@@ -964,6 +975,35 @@ TEST(UciMultiPv, LinesADepthBestFirst) {
         EXPECT_EQ(best, byDepth.rbegin()->second[0].pv[0]);
         EXPECT_EQ(lineFaults(board, {best, ponder}), "") << best << " ponder " << ponder;
     }
+}
+
+// What a GUI's header shows: the deepest ply and the table's fullness on every
+// line with a score, the root move being searched once a depth takes more
+// than a second, and something said at least once a second.
+TEST(UciProgress, SaidAtLeastOnceASecond) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, positionCommand("", "e2e4 e7e5 g1f3 b8c6") + "\n"));
+    engine.send("go movetime 3500\n");
+    Clock::time_point last = Clock::now();
+    double longestSilence = 0;
+    int rootMoves = 0;
+    std::string line, lastScored;
+    while (engine.readLine(line, 10) && line.rfind("bestmove", 0) != 0) {
+        longestSilence = std::max(longestSilence, millisecondsSince(last));
+        last = Clock::now();
+        rootMoves += line.find(" currmove ") != std::string::npos;
+        if (infoLine(line)) lastScored = line;
+        else EXPECT_TRUE(isProgressLine(line)) << line;
+    }
+    EXPECT_LE(longestSilence, 1000 + 300 * SLOWDOWN);
+    EXPECT_GT(rootMoves, 0);
+    const std::vector<std::string> words = wordsOf(lastScored);
+    ASSERT_GE(words.size(), 6u);
+    EXPECT_GE(std::stoi(words[4]), std::stoi(words[2])) << lastScored;  // seldepth, depth
+    EXPECT_NE(lastScored.find(" hashfull "), std::string::npos);
+    EXPECT_EQ(lastScored.find(" hashfull 0 "), std::string::npos) << lastScored;
 }
 
 // A mate's line runs to the mate, in the moves its score says, in one line
