@@ -1,6 +1,6 @@
 """What the headless GUI sessions share: a clean HOME, a private Xvfb, the
 engine wrapped in enginelog, xdotool, screenshots, and waiting for lines in
-the engine's log. Nothing is installed here (README: GUI sessions)."""
+the engine's log. Nothing is installed here (docs/development.md: GUI sessions)."""
 
 import os
 import re
@@ -13,6 +13,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Sessions leave their screenshots and logs under the build folder unless given one.
+SESSIONS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "gui")
 SEARCH_PATH = os.environ.get("PATH", "") + os.pathsep + "/usr/games"
 
 
@@ -26,7 +28,9 @@ def need(*programs):
 def new_session(name, out=None):
     """The record of one session: its folder, clean HOME, display, and every
     process it started, so that all of them are stopped at the end."""
-    out = os.path.abspath(out) if out else tempfile.mkdtemp(prefix=f"tenby-{name}-")
+    if not out:
+        os.makedirs(SESSIONS, exist_ok=True)
+    out = os.path.abspath(out) if out else tempfile.mkdtemp(prefix=f"{name}-", dir=SESSIONS)
     home = os.path.join(out, "home")
     if os.path.exists(home):
         sys.exit(f"{out} already holds a session")
