@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build engine run test exe install uninstall deb clean sanitize tsan fuzz pgo \
-  native web serve web-test
+  native web serve web-test format format-check
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -173,6 +173,19 @@ deb:
 	  ../tenby_$${version}_$${arch}.changes $(DEB_OUT)/ && \
 	{ [ ! -f ../tenby-dbgsym_$${version}_$${arch}.deb ] || mv ../tenby-dbgsym_$${version}_$${arch}.deb $(DEB_OUT)/; } && \
 	echo "package: $(DEB_OUT)/tenby_$${version}_$${arch}.deb"
+
+# Every tracked C++ file in the style of .clang-format: `make format` rewrites
+# them in place, `make format-check` names each file that differs and fails.
+CLANG_FORMAT ?= clang-format
+FORMATTED = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@$(CLANG_FORMAT) -i --style=file $(FORMATTED)
+
+format-check:
+	@$(CLANG_FORMAT) --dry-run -Werror --style=file $(FORMATTED) 2>&1 | \
+	  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u | \
+	  { unformatted=$$(cat); [ -z "$$unformatted" ] || \
+	    { printf '%s\n' $$unformatted; echo "make format-check: not formatted; make format rewrites them" >&2; exit 1; }; }
 
 clean:
 	rm -rf $(BUILD)
