@@ -1,9 +1,19 @@
 #include "search/transtable.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
+#include "search/think.h"
 
 static TransSlot standardSlots[TT_ENTRIES];
 TransTable transTable = {standardSlots, TT_ENTRIES, true};
@@ -11,18 +21,138 @@ uint8_t tableAge;
 static int tableMegabytes = TT_STANDARD_MEGABYTES;
 
 static const uint64_t MEGABYTE = 1 << 20;
+// What a think needs beyond its threads' stacks: their first pages of
+// memory, the log's buffers.
+static const uint64_t THINK_MARGIN = 8 * MEGABYTE;
 
-// A table is cleared whole, every page of it touched: one that the machine's
-// memory cannot hold would bring the system down rather than fail, so it is
-// refused beyond three quarters of that memory.
+// A table the machine's memory cannot hold would bring the system down as
+// the search fills it rather than fail, so it is refused beyond three
+// quarters of that memory.
 static bool memoryHolds(uint64_t bytes) {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return true;
     return bytes <= static_cast<uint64_t>(pages) / 4 * 3 * static_cast<uint64_t>(pageSize);
 }
 
+// The stack every new thread gets.
+static uint64_t threadStackBytes() {
+    pthread_attr_t attributes;
+    size_t bytes = 8 * MEGABYTE;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &bytes);
+        pthread_attr_destroy(&attributes);
+    }
+    return bytes + static_cast<uint64_t>(sysconf(_SC_PAGESIZE));  // and its guard page
+}
+
+#ifdef __EMSCRIPTEN__
+// The module's memory grows up to its maximum, and the threads' stacks come
+// from it too.
+static bool addressSpaceHolds(uint64_t bytes) {
+    const uint64_t used = reinterpret_cast<uintptr_t>(sbrk(0));
+    return used + bytes <= emscripten_get_heap_max();
+}
+#else
+static bool withinLimit(int resource, uint64_t used, uint64_t bytes) {
+    rlimit limit;
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return used + bytes <= limit.rlim_cur;
+}
+
+// Room for `bytes` more within the process's limits (ulimit -v, -d), beside
+// what it has mapped already.
+static bool addressSpaceHolds(uint64_t bytes) {
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm) return true;
+    unsigned long long size = 0, resident, shared, text, library, data = 0;
+    const int read = fscanf(statm, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared,
+                            &text, &library, &data);
+    fclose(statm);
+    if (read != 6) return true;
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return withinLimit(RLIMIT_AS, size * page, bytes) &&
+           withinLimit(RLIMIT_DATA, data * page, bytes);
+}
+#endif
+
+static uint64_t tableBytes(const TransTable& table) {
+    return table.standard ? 0 : table.entries * sizeof(TransSlot);
+}
+
+// A table of `bytes` in place of the one in use, and each helper's stack
+// when a think starts: a table that leaves no room for them is refused.
+static bool roomFor(uint64_t bytes) {
+    const uint64_t stacks = static_cast<uint64_t>(searchThreads() - 1) * threadStackBytes();
+    const uint64_t freed = tableBytes(transTable);
+    const uint64_t wanted = bytes + stacks + THINK_MARGIN;
+    return memoryHolds(bytes) && addressSpaceHolds(wanted > freed ? wanted - freed : 0);
+}
+
+// Fresh memory is zero, as an empty table is: mapped and never written, a
+// large table costs nothing until the search stores into it. In large pages
+// where the system has them: a twentieth of the time to give back, and far
+// fewer faults as the search first touches it.
+static TransSlot* freshSlots(uint64_t entries) {
+#ifdef __EMSCRIPTEN__
+    return static_cast<TransSlot*>(calloc(entries, sizeof(TransSlot)));
+#else
+    const uint64_t bytes = entries * sizeof(TransSlot);
+    void* memory =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<TransSlot*>(memory);
+#endif
+}
+
+#ifndef __EMSCRIPTEN__
+// Giving back a table the search has filled takes about a tenth of a second
+// a gigabyte, so it is done on a thread of its own while the engine answers.
+// The table's first bytes, dead by then, carry its length to that thread.
+static void* unmapTable(void* slots) {
+    uint64_t bytes;
+    memcpy(&bytes, slots, sizeof bytes);
+    munmap(slots, bytes);
+    return nullptr;
+}
+
+static void releaseSlots(TransSlot* slots, uint64_t entries) {
+    const uint64_t bytes = entries * sizeof(TransSlot);
+    memcpy(static_cast<void*>(slots), &bytes, sizeof bytes);
+    pthread_attr_t attributes;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attributes) == 0 &&
+                   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+                   pthread_attr_setstacksize(&attributes, 64 * 1024) == 0 &&
+                   pthread_create(&thread, &attributes, unmapTable, slots) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) unmapTable(slots);
+}
+#else
+static void releaseSlots(TransSlot* slots, uint64_t) { free(slots); }
+#endif
+
+static void useTable(const TransTable& table) {
+    if (!transTable.standard) releaseSlots(transTable.slots, transTable.entries);
+    transTable = table;
+}
+
+// Every entry back to zero: the standard table is small enough to write,
+// a larger one is replaced by fresh memory; where none can be had, its pages
+// are handed back to the system, which gives them back zero.
 static void wipeTransTable() {
-    memset(static_cast<void*>(transTable.slots), 0, transTable.entries * sizeof(TransSlot));
+    TransSlot* fresh = transTable.standard ? nullptr : freshSlots(transTable.entries);
+    if (fresh) {
+        useTable({fresh, transTable.entries, false});
+        return;
+    }
+    const uint64_t bytes = transTable.entries * sizeof(TransSlot);
+#ifndef __EMSCRIPTEN__
+    if (!transTable.standard && madvise(transTable.slots, bytes, MADV_DONTNEED) == 0) return;
+#endif
+    memset(static_cast<void*>(transTable.slots), 0, bytes);
 }
 
 void clearTransTable() {
@@ -34,16 +164,16 @@ bool resizeTransTable(int megabytes) {
     TransTable table = {standardSlots, TT_ENTRIES, true};
     if (megabytes != TT_STANDARD_MEGABYTES) {
         uint64_t entries = static_cast<uint64_t>(megabytes) * MEGABYTE / sizeof(TransSlot);
-        if (entries < 1 || entries > 0xFFFFFFFFu || !memoryHolds(entries * sizeof(TransSlot)))
+        if (entries < 1 || entries > 0xFFFFFFFFu || !roomFor(entries * sizeof(TransSlot)))
             return false;
-        table = {static_cast<TransSlot*>(calloc(entries, sizeof(TransSlot))), entries, false};
+        table = {freshSlots(entries), entries, false};
         if (!table.slots) return false;
+    } else {
+        memset(static_cast<void*>(standardSlots), 0, sizeof standardSlots);
     }
-    if (!transTable.standard) free(transTable.slots);
-    transTable = table;
+    useTable(table);
     tableMegabytes = megabytes;
     tableAge = 0;
-    wipeTransTable();
     return true;
 }
 

@@ -4,6 +4,8 @@
 // two stores (by two threads at once) from a whole one. A clear moves the
 // table's age on: an entry of another age reads as all zero, as the memory
 // was at start-up, and only once in 256 clears is the memory itself wiped.
+// A table beyond the standard one is fresh memory, written only by the
+// search: resizing and wiping cost about nothing whatever the size.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -49,8 +51,9 @@ extern uint8_t tableAge;
 // Every entry back to zero, as at start-up.
 void clearTransTable();
 // A table of about `megabytes`, empty; the standard one for TT_STANDARD_MEGABYTES.
-// False, with the old table kept as it was, when the memory cannot be had.
-// Never while a search runs.
+// False, with the old table kept as it was, when the memory cannot be had,
+// room for the stacks of searchThreads() threads included. Never while a
+// search runs.
 bool resizeTransTable(int megabytes);
 int transTableMegabytes();
 // How full the table is, in thousandths: the share of its first entries

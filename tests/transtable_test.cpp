@@ -1,5 +1,9 @@
 // The transposition table: mate scores re-based between plies, which stored
-// bounds a probe may use, and what two keys sharing an entry see of each other.
+// bounds a probe may use, what two keys sharing an entry see of each other,
+// clears in every size, and entries torn by two threads storing at once.
+#include <atomic>
+#include <thread>
+
 #include "search_fixtures.h"
 
 namespace {
@@ -12,6 +16,7 @@ const int FULL_BETA = 30000;
 class TransTable : public ::testing::Test {
 protected:
     void SetUp() override { clearTransTable(); }
+    void TearDown() override { ASSERT_TRUE(resizeTransTable(TT_STANDARD_MEGABYTES)); }
 };
 
 // Keys with a chosen upper half and index.
@@ -138,6 +143,104 @@ TEST_F(TransTable, ClearedTableReadsUntouched) {
         ProbeResult untouched = probeEntry(zeroUpper, 0, 0, FULL_ALPHA, FULL_BETA);
         ASSERT_TRUE(untouched.matched && untouched.score == 0 && untouched.move == 0) << clear;
     }
+}
+
+// The age a clear moves on comes round again after 256 clears: by then the
+// memory itself has been wiped, in the standard table and in a larger one,
+// so that an entry of 256 clears ago does not come back as the table's.
+TEST_F(TransTable, NoEntryComesBackAfter256Clears) {
+    const uint64_t key = keyOf(0x5A5A5, 4242);
+    for (int megabytes : {TT_STANDARD_MEGABYTES, 1, 16}) {
+        SCOPED_TRACE(megabytes);
+        ASSERT_TRUE(resizeTransTable(megabytes));
+        for (int round = 0; round < 3; round++) {
+            storeEntry(key, 77, 1234, 6, 0, FULL_ALPHA, FULL_BETA);
+            for (int clear = 1; clear <= 256; clear++) {
+                clearTransTable();
+                ASSERT_FALSE(probeEntry(key, 0, 0, FULL_ALPHA, FULL_BETA).matched)
+                    << "round " << round << ", " << clear << " clears after the store";
+            }
+        }
+    }
+}
+
+// Two whole entries at one index, as raw words, and every mix of their three
+// words that two threads storing at once can leave. These two are told apart
+// in every mix by their check bits (a pair in 64 is not).
+struct RawEntry {
+    uint32_t lock, scoreAndMove, rest;
+};
+const uint64_t TORN_FIRST = keyOf(0x1234567, 31337);
+const uint64_t TORN_SECOND = TORN_FIRST + (uint64_t(TT_ENTRIES) << 32);  // same index
+
+RawEntry rawEntry(uint64_t index) {
+    const TransSlot& slot = transTable.slots[index];
+    return {slot.lock.load(), slot.scoreAndMove.load(), slot.rest.load()};
+}
+
+void writeRawEntry(uint64_t index, const RawEntry& entry) {
+    TransSlot& slot = transTable.slots[index];
+    slot.lock.store(entry.lock);
+    slot.scoreAndMove.store(entry.scoreAndMove);
+    slot.rest.store(entry.rest);
+}
+
+void storeFirst() { storeEntry(TORN_FIRST, 100, 200, 5, 0, FULL_ALPHA, FULL_BETA); }
+void storeSecond() { storeEntry(TORN_SECOND, -300, 400, 9, 0, FULL_ALPHA, FULL_BETA); }
+
+// A probe finds its own whole entry or nothing. Asked for depth 6, the
+// first (depth 5) gives its move alone, the second (depth 9) its score too.
+std::string probeFaults(uint64_t key) {
+    ProbeResult probe = probeEntry(key, 6, 0, FULL_ALPHA, FULL_BETA);
+    if (!probe.matched) return "";
+    const bool first = key == TORN_FIRST;
+    if (probe.score == (first ? NO_SCORE : -300) && probe.move == (first ? 200 : 400)) return "";
+    return std::string(first ? "first" : "second") + " key took score " +
+           std::to_string(probe.score) + " move " + std::to_string(probe.move);
+}
+
+TEST_F(TransTable, TornEntriesAreNeverTaken) {
+    const uint64_t index = entryIndex(TORN_FIRST);
+    ASSERT_EQ(index, entryIndex(TORN_SECOND));
+    storeFirst();
+    const RawEntry first = rawEntry(index);
+    storeSecond();
+    const RawEntry second = rawEntry(index);
+    for (int mix = 1; mix < 7; mix++) {  // bit k: word k from the second entry
+        writeRawEntry(index, {(mix & 1 ? second : first).lock,
+                              (mix & 2 ? second : first).scoreAndMove,
+                              (mix & 4 ? second : first).rest});
+        EXPECT_FALSE(probeEntry(TORN_FIRST, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
+        EXPECT_FALSE(probeEntry(TORN_SECOND, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
+    }
+    for (const RawEntry& whole : {first, second}) {
+        writeRawEntry(index, whole);
+        EXPECT_EQ(probeFaults(TORN_FIRST) + probeFaults(TORN_SECOND), "");
+        EXPECT_TRUE(probeEntry(whole.lock == first.lock ? TORN_FIRST : TORN_SECOND, 1, 0,
+                               FULL_ALPHA, FULL_BETA).matched);
+    }
+}
+
+// The same with real threads: two store the two entries over each other as
+// fast as they can while a third probes; whatever it reads is whole.
+TEST_F(TransTable, ProbesBesideTwoStoringThreadsReadWholeEntries) {
+    std::atomic<bool> done{false};
+    auto storing = [&done](void (*store)()) {
+        while (!done.load(std::memory_order_relaxed)) store();
+    };
+    std::thread one(storing, storeFirst), other(storing, storeSecond);
+    int matched = 0;
+    std::string faults;
+    for (int probe = 0; probe < 400000 && faults.empty(); probe++) {
+        const uint64_t key = probe % 2 ? TORN_FIRST : TORN_SECOND;
+        faults = probeFaults(key);
+        matched += probeEntry(key, 6, 0, FULL_ALPHA, FULL_BETA).matched;
+    }
+    done = true;
+    one.join();
+    other.join();
+    EXPECT_EQ(faults, "");
+    EXPECT_GT(matched, 0);
 }
 
 // One entry per index and no verification beyond the lock: keys that agree
