@@ -108,9 +108,12 @@ static TransSlot* freshSlots(uint64_t entries) {
 }
 
 #ifndef __EMSCRIPTEN__
-// Giving back a table the search has filled takes about a tenth of a second
-// a gigabyte, so it is done on a thread of its own while the engine answers.
-// The table's first bytes, dead by then, carry its length to that thread.
+// Giving back a table the search has filled takes up to a tenth of a second
+// a gigabyte (in small pages), so a larger one is given back on a thread of
+// its own while the engine answers. The table's first bytes, dead by then,
+// carry its length to that thread.
+static const uint64_t RELEASED_AT_ONCE = 1024 * MEGABYTE;
+
 static void* unmapTable(void* slots) {
     uint64_t bytes;
     memcpy(&bytes, slots, sizeof bytes);
@@ -118,17 +121,21 @@ static void* unmapTable(void* slots) {
     return nullptr;
 }
 
-static void releaseSlots(TransSlot* slots, uint64_t entries) {
-    const uint64_t bytes = entries * sizeof(TransSlot);
-    memcpy(static_cast<void*>(slots), &bytes, sizeof bytes);
+static bool releaseOnAThread(TransSlot* slots) {
     pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
     pthread_t thread;
-    bool started = pthread_attr_init(&attributes) == 0 &&
-                   pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+    bool started = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
                    pthread_attr_setstacksize(&attributes, 64 * 1024) == 0 &&
                    pthread_create(&thread, &attributes, unmapTable, slots) == 0;
     pthread_attr_destroy(&attributes);
-    if (!started) unmapTable(slots);
+    return started;
+}
+
+static void releaseSlots(TransSlot* slots, uint64_t entries) {
+    const uint64_t bytes = entries * sizeof(TransSlot);
+    memcpy(static_cast<void*>(slots), &bytes, sizeof bytes);
+    if (bytes <= RELEASED_AT_ONCE || !releaseOnAThread(slots)) unmapTable(slots);
 }
 #else
 static void releaseSlots(TransSlot* slots, uint64_t) { free(slots); }

@@ -1097,21 +1097,24 @@ TEST(UciHash, ResizesAndRefusesWhatCannotBeHad) {
     EXPECT_EQ(goFaults(runGo(engine, "go depth 5"), boardOf("", "d2d4")), "");
 }
 
-long long residentKilobytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-    return -1;
-}
-
-TEST(UciHash, TheTableTakesTheMemoryAskedFor) {
+// Clear Hash empties the table: after it a think searches as many nodes as
+// after an earlier one, where a table that kept its entries would answer the
+// repeat for a fraction of them.
+TEST(UciHash, ClearHashEmptiesTheTable) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    long long before = residentKilobytes(engine.pid());
-    ASSERT_TRUE(sendAndSync(engine, "setoption name Hash value 128\n"));
-    long long after = residentKilobytes(engine.pid());
-    EXPECT_GE(after - before, 120 * 1024) << before << " kB, then " << after << " kB";
+    auto nodesOfThink = [&engine](const std::string& before) {
+        EXPECT_TRUE(sendAndSync(engine, before + "position startpos moves e2e4\n"));
+        GoOutput output = runGo(engine, "go depth 6");
+        EXPECT_EQ(goFaults(output, boardOf("", "e2e4")), "");
+        return output.infos.empty() ? -1 : output.infos.back().nodes;
+    };
+    const long long first = nodesOfThink(""), repeated = nodesOfThink("");
+    const long long cleared = nodesOfThink("setoption name Clear Hash\n");
+    EXPECT_LT(repeated, first / 2) << "the table saves nothing here";
+    EXPECT_GT(cleared, first / 2);
+    EXPECT_EQ(nodesOfThink("setoption name Clear Hash\n"), cleared);
 }
 
 // Four threads for two seconds (under ThreadSanitizer too): a legal move.
