@@ -82,7 +82,13 @@ static uint64_t tableBytes(const TransTable& table) {
 // A table of `bytes` in place of the one in use, and each helper's stack
 // when a think starts: a table that leaves no room for them is refused.
 static bool roomFor(uint64_t bytes) {
-    const uint64_t stacks = static_cast<uint64_t>(searchThreads() - 1) * threadStackBytes();
+#ifdef __EMSCRIPTEN__
+    // A module that runs out of memory aborts: every thread it offers must fit.
+    const int threads = MAX_THREADS;
+#else
+    const int threads = searchThreads();
+#endif
+    const uint64_t stacks = static_cast<uint64_t>(threads - 1) * threadStackBytes();
     const uint64_t freed = tableBytes(transTable);
     const uint64_t wanted = bytes + stacks + THINK_MARGIN;
     return memoryHolds(bytes) && addressSpaceHolds(wanted > freed ? wanted - freed : 0);

@@ -10,6 +10,21 @@ const createTenby = require(path.join(__dirname, 'tenby.js'));
 
 const args = process.argv.slice(2);
 
+// The engine's exit status is 1 in every case, as the native engine's is: a
+// GUI that has gone (its pipe broken under a write), an abort of the module,
+// anything thrown. An error is said in one line, never with the module's code.
+function leave() {
+  process.exit(1);
+}
+process.stdout.on('error', leave);
+process.stderr.on('error', leave);
+function failed(error) {
+  process.stderr.write(`tenby-node: ${error && error.message ? error.message : error}\n`);
+  leave();
+}
+process.on('uncaughtException', failed);
+process.on('unhandledRejection', failed);
+
 // atoi's reading of a depth: its leading digits, 0 for none.
 function depthOf(text) {
   const depth = parseInt(text, 10);
@@ -31,8 +46,7 @@ createTenby({
   wasmBinary: fs.readFileSync(path.join(__dirname, 'tenby.wasm')),
   print: (line) => process.stdout.write(line + '\n'),
   printErr: (line) => process.stderr.write(line + '\n'),
-  // The engine's exit status is 1 in every case.
-  onEngineEnd: () => process.exit(1),
+  onEngineEnd: leave,
 }).then((engine) => {
   if (args[0] === 'bench') {
     const status = engine.ccall('tenbyBench', 'number', ['number'],
