@@ -199,7 +199,8 @@ static bool choosesUci(const uint8_t* data, size_t size) {
 
 // One search thread, so that an input replays exactly: helpers would share
 // the table in an order no run repeats. And a table of a few megabytes at
-// most, whatever size an input asks for: every resize wipes it whole. The
+// most, whatever size an input asks for: inputs' thinks would fill a larger
+// one page by page, far beyond the fuzzer's memory over a run. The
 // link step routes the protocols' calls here (--wrap).
 static const int LARGEST_FUZZ_TABLE = 8;
 

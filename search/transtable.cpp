@@ -95,30 +95,25 @@ static bool roomFor(uint64_t bytes) {
 }
 
 // Fresh memory is zero, as an empty table is: mapped and never written, a
-// large table costs nothing until the search stores into it. In large pages
-// where the system has them: a twentieth of the time to give back, and far
-// fewer faults as the search first touches it.
+// table takes each page of memory only when the search first stores there.
+// (In large pages, the first store into each can wait milliseconds for the
+// system to find one.)
 static TransSlot* freshSlots(uint64_t entries) {
 #ifdef __EMSCRIPTEN__
     return static_cast<TransSlot*>(calloc(entries, sizeof(TransSlot)));
 #else
-    const uint64_t bytes = entries * sizeof(TransSlot);
-    void* memory =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-    return static_cast<TransSlot*>(memory);
+    void* memory = mmap(nullptr, entries * sizeof(TransSlot), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<TransSlot*>(memory);
 #endif
 }
 
 #ifndef __EMSCRIPTEN__
 // Giving back a table the search has filled takes up to a tenth of a second
-// a gigabyte (in small pages), so a larger one is given back on a thread of
-// its own while the engine answers. The table's first bytes, dead by then,
-// carry its length to that thread.
-static const uint64_t RELEASED_AT_ONCE = 1024 * MEGABYTE;
+// a gigabyte, so a larger one is given back on a thread of its own while the
+// engine answers. The table's first bytes, dead by then, carry its length to
+// that thread.
+static const uint64_t RELEASED_AT_ONCE = 512 * MEGABYTE;
 
 static void* unmapTable(void* slots) {
     uint64_t bytes;

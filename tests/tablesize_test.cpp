@@ -55,7 +55,7 @@ const Dialect DIALECTS[] = {
     {"Uci", "uci\n", "uciok", "setoption name Threads value %d\n", "setoption name Hash value %d\n",
      "info string no memory for a table of", "isready\n", "readyok",
      "position startpos moves e2e4\ngo depth 5\n", "bestmove "},
-    {"XboardTwo", "xboard\nprotover 2\n", "feature done=1", "cores %d\n", "memory %d\n",
+    {"Xboard", "xboard\nprotover 2\n", "feature done=1", "cores %d\n", "memory %d\n",
      "Error (not enough memory): memory", "ping 1\n", "pong 1", "new\nforce\ne2e4\nsd 5\ngo\n",
      "move "},
 };
@@ -94,7 +94,7 @@ class TableSize : public ::testing::TestWithParam<Dialect> {};
 // 4 GB, then at once a question, a quit or the GUI gone: the answer or the
 // exit comes within a tenth of a second. The table has its address space
 // then, and no page of it is written before the search stores into it.
-TEST_P(TableSize, AResizeWritesNoPageAndLeavesTheEngineAnswering) {
+TEST_P(TableSize, ResizeWritesNothingAndAnswers) {
     const Dialect& dialect = GetParam();
     const int megabytes = 4096;
     for (const char* then : {"sync", "quit", "close"}) {
@@ -129,7 +129,7 @@ TEST_P(TableSize, AResizeWritesNoPageAndLeavesTheEngineAnswering) {
 // limit 300 MB above what the engine maps at the start (`ulimit -v`, or
 // `ulimit -d`), a table of 260 MB is taken for one thread and refused for
 // eight, with the table kept: the eight then think within the limit.
-TEST_P(TableSize, ASizeThatLeavesTheThreadsNoRoomIsRefused) {
+TEST_P(TableSize, NoRoomForThreadsIsRefused) {
     if (SANITIZED) GTEST_SKIP() << "a sanitizer's own memory is beyond any such limit";
     const Dialect& dialect = GetParam();
     const struct { const char* option; const char* field; } limits[] = {{"-v", "VmSize"},
@@ -170,7 +170,7 @@ TEST_P(TableSize, ASizeThatLeavesTheThreadsNoRoomIsRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, TableSize, ::testing::ValuesIn(DIALECTS),
+INSTANTIATE_TEST_SUITE_P(Both, TableSize, ::testing::ValuesIn(DIALECTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
