@@ -11,6 +11,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/heap.h>
+#include <malloc.h>
 #endif
 
 #include "search/think.h"
@@ -47,9 +48,10 @@ static uint64_t threadStackBytes() {
 
 #ifdef __EMSCRIPTEN__
 // The module's memory grows up to its maximum, and the threads' stacks come
-// from it too.
+// from it too; what the allocator holds free (an old table) is room.
 static bool addressSpaceHolds(uint64_t bytes) {
-    const uint64_t used = reinterpret_cast<uintptr_t>(sbrk(0));
+    const uint64_t used =
+        reinterpret_cast<uintptr_t>(sbrk(0)) - static_cast<uint32_t>(mallinfo().fordblks);
     return used + bytes <= emscripten_get_heap_max();
 }
 #else

@@ -91,38 +91,48 @@ bool memoryHoldsMegabytes(long long megabytes) {
 
 class TableSize : public ::testing::TestWithParam<Dialect> {};
 
+// Sends the lines and reads up to the answer to the sync after them, within
+// the time a GUI waits; false when it is late or does not come.
+bool answeredAtOnce(EngineProcess& engine, const Dialect& dialect, const std::string& lines,
+                    std::vector<std::string>* said = nullptr) {
+    Clock::time_point asked = Clock::now();
+    engine.send(lines + dialect.sync);
+    return readUpTo(engine, dialect.synced, said, ANSWER_MS / 1000) &&
+           millisecondsSince(asked) <= ANSWER_MS;
+}
+
 // 4 GB, then at once a question, a quit or the GUI gone: the answer or the
 // exit comes within a tenth of a second. The table has its address space
-// then, and no page of it is written before the search stores into it.
+// then, and no page of it is written before the search stores into it; a
+// think fills some, and the table it leaves for another is given back as
+// the engine answers.
 TEST_P(TableSize, ResizeWritesNothingAndAnswers) {
     const Dialect& dialect = GetParam();
     const int megabytes = 4096;
-    for (const char* then : {"sync", "quit", "close"}) {
-        SCOPED_TRACE(then);
+    const std::string resize = withFigure(dialect.size, megabytes);
+    for (const char* end : {"quit\n", ""}) {
+        SCOPED_TRACE(*end ? "quit" : "input closed");
         EngineProcess engine;
-        ASSERT_TRUE(engine.started());
         engine.send(dialect.hello);
         ASSERT_TRUE(readUpTo(engine, dialect.helloEnd));
-        const long long mapped = statusKilobytes(engine.pid(), "VmSize");
-        const long long resident = statusKilobytes(engine.pid(), "VmRSS");
-        const std::string then_text = std::string(then) == "sync" ? dialect.sync
-                                      : std::string(then) == "quit" ? "quit\n"
-                                                                    : "";
-        Clock::time_point asked = Clock::now();
-        engine.send(withFigure(dialect.size, megabytes) + then_text);
-        if (std::string(then) == "close") engine.closeInput();
-        if (std::string(then) != "sync") {
-            EXPECT_EQ(engine.exitWithin(ANSWER_MS / 1000), ENGINE_EXIT_STATUS);
-            continue;
-        }
-        std::vector<std::string> said;
-        ASSERT_TRUE(readUpTo(engine, dialect.synced, &said, ANSWER_MS / 1000));
-        EXPECT_LE(millisecondsSince(asked), ANSWER_MS);
-        if (!memoryHoldsMegabytes(megabytes)) continue;
-        EXPECT_TRUE(said.empty()) << said[0];
-        EXPECT_GE(statusKilobytes(engine.pid(), "VmSize") - mapped, megabytes * 1024LL);
-        EXPECT_LE(statusKilobytes(engine.pid(), "VmRSS") - resident, 16 * 1024LL);
+        engine.send(resize + end);
+        engine.closeInput();
+        EXPECT_EQ(engine.exitWithin(ANSWER_MS / 1000), ENGINE_EXIT_STATUS);
     }
+    EngineProcess engine;
+    engine.send(dialect.hello);
+    ASSERT_TRUE(readUpTo(engine, dialect.helloEnd));
+    const long long mapped = statusKilobytes(engine.pid(), "VmSize");
+    const long long resident = statusKilobytes(engine.pid(), "VmRSS");
+    std::vector<std::string> said;
+    EXPECT_TRUE(answeredAtOnce(engine, dialect, resize, &said));
+    if (!memoryHoldsMegabytes(megabytes)) return;
+    EXPECT_TRUE(said.empty()) << said[0];
+    EXPECT_GE(statusKilobytes(engine.pid(), "VmSize") - mapped, megabytes * 1024LL);
+    EXPECT_LE(statusKilobytes(engine.pid(), "VmRSS") - resident, 16 * 1024LL);
+    engine.send(dialect.think);
+    ASSERT_TRUE(readUpTo(engine, dialect.answer));
+    EXPECT_TRUE(answeredAtOnce(engine, dialect, withFigure(dialect.size, 1024)));
 }
 
 // A think on 8 threads needs room for 7 helpers' stacks of 8 MB. Under a
