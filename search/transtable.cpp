@@ -35,15 +35,9 @@ static bool memoryHolds(uint64_t bytes) {
     return bytes <= static_cast<uint64_t>(pages) / 4 * 3 * static_cast<uint64_t>(pageSize);
 }
 
-// The stack every new thread gets.
-static uint64_t threadStackBytes() {
-    pthread_attr_t attributes;
-    size_t bytes = 8 * MEGABYTE;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_attr_getstacksize(&attributes, &bytes);
-        pthread_attr_destroy(&attributes);
-    }
-    return bytes + static_cast<uint64_t>(sysconf(_SC_PAGESIZE));  // and its guard page
+// Each helper's stack, and its guard page.
+static uint64_t helperStackBytes() {
+    return HELPER_STACK_BYTES + static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 #ifdef __EMSCRIPTEN__
@@ -90,7 +84,7 @@ static bool roomFor(uint64_t bytes) {
 #else
     const int threads = searchThreads();
 #endif
-    const uint64_t stacks = static_cast<uint64_t>(threads - 1) * threadStackBytes();
+    const uint64_t stacks = static_cast<uint64_t>(threads - 1) * helperStackBytes();
     const uint64_t freed = tableBytes(transTable);
     const uint64_t wanted = bytes + stacks + THINK_MARGIN;
     return memoryHolds(bytes) && addressSpaceHolds(wanted > freed ? wanted - freed : 0);

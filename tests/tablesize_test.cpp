@@ -135,21 +135,23 @@ TEST_P(TableSize, ResizeWritesNothingAndAnswers) {
     EXPECT_TRUE(answeredAtOnce(engine, dialect, withFigure(dialect.size, 1024)));
 }
 
-// A think on 8 threads needs room for 7 helpers' stacks of 8 MB. Under a
+// A think on 16 threads needs room for 15 helpers' stacks of 4 MB. Under a
 // limit 300 MB above what the engine maps at the start (`ulimit -v`, or
 // `ulimit -d`), a table of 260 MB is taken for one thread and refused for
-// eight, with the table kept: the eight then think within the limit.
+// sixteen, with the table kept: the sixteen then think within the limit.
 TEST_P(TableSize, NoRoomForThreadsIsRefused) {
     if (SANITIZED) GTEST_SKIP() << "a sanitizer's own memory is beyond any such limit";
     const Dialect& dialect = GetParam();
-    const struct { const char* option; const char* field; } limits[] = {{"-v", "VmSize"},
-                                                                          {"-d", "VmData"}};
+    const struct {
+        const char* option;
+        const char* field;
+    } limits[] = {{"-v", "VmSize"}, {"-d", "VmData"}};
     for (const auto& limit : limits) {
         SCOPED_TRACE(limit.option);
         long long atStart;
         {
             EngineProcess free;
-            free.send(dialect.hello + withFigure(dialect.threads, 8));
+            free.send(dialect.hello + withFigure(dialect.threads, 16));
             ASSERT_TRUE(readUpTo(free, dialect.helloEnd));
             free.send(dialect.sync);
             ASSERT_TRUE(readUpTo(free, dialect.synced));
@@ -164,14 +166,16 @@ TEST_P(TableSize, NoRoomForThreadsIsRefused) {
         EngineProcess engine(setup);
         engine.send(dialect.hello);
         ASSERT_TRUE(readUpTo(engine, dialect.helloEnd));
-        for (int threads : {1, 8}) {
+        for (int threads : {1, 16}) {
             SCOPED_TRACE(threads);
             std::vector<std::string> said;
             engine.send(withFigure(dialect.size, 5) + withFigure(dialect.threads, threads) +
                         withFigure(dialect.size, 260) + dialect.sync);
             ASSERT_TRUE(readUpTo(engine, dialect.synced, &said));
-            if (threads == 1) EXPECT_TRUE(said.empty()) << said[0];
-            else EXPECT_TRUE(said.size() == 1 && said[0].rfind(dialect.refusal, 0) == 0);
+            if (threads == 1)
+                EXPECT_TRUE(said.empty()) << said[0];
+            else
+                EXPECT_TRUE(said.size() == 1 && said[0].rfind(dialect.refusal, 0) == 0);
             engine.send(dialect.think);
             EXPECT_TRUE(readUpTo(engine, dialect.answer));
         }

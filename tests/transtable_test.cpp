@@ -207,17 +207,17 @@ TEST_F(TransTable, TornEntriesAreNeverTaken) {
     storeSecond();
     const RawEntry second = rawEntry(index);
     for (int mix = 1; mix < 7; mix++) {  // bit k: word k from the second entry
-        writeRawEntry(index, {(mix & 1 ? second : first).lock,
-                              (mix & 2 ? second : first).scoreAndMove,
-                              (mix & 4 ? second : first).rest});
+        writeRawEntry(index,
+                      {(mix & 1 ? second : first).lock, (mix & 2 ? second : first).scoreAndMove,
+                       (mix & 4 ? second : first).rest});
         EXPECT_FALSE(probeEntry(TORN_FIRST, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
         EXPECT_FALSE(probeEntry(TORN_SECOND, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
     }
     for (const RawEntry& whole : {first, second}) {
         writeRawEntry(index, whole);
         EXPECT_EQ(probeFaults(TORN_FIRST) + probeFaults(TORN_SECOND), "");
-        EXPECT_TRUE(probeEntry(whole.lock == first.lock ? TORN_FIRST : TORN_SECOND, 1, 0,
-                               FULL_ALPHA, FULL_BETA).matched);
+        const uint64_t own = whole.lock == first.lock ? TORN_FIRST : TORN_SECOND;
+        EXPECT_TRUE(probeEntry(own, 1, 0, FULL_ALPHA, FULL_BETA).matched);
     }
 }
 
