@@ -22,8 +22,8 @@ uint8_t tableAge;
 static int tableMegabytes = TT_STANDARD_MEGABYTES;
 
 static const uint64_t MEGABYTE = 1 << 20;
-// What a think needs beyond its threads' stacks: their first pages of
-// memory, the log's buffers.
+// What the engine may still map beside the table and the helpers' stacks:
+// the log's and the input's buffers, a new thread's first allocations.
 static const uint64_t THINK_MARGIN = 8 * MEGABYTE;
 
 // A table the machine's memory cannot hold would bring the system down as
