@@ -1153,22 +1153,29 @@ TEST(UciThreads, StopsAtAnyMomentEndTheThink) {
 // Threads that cannot be had are said once, and the think goes on with those
 // it has.
 TEST(UciThreads, ThoseThatCannotBeStartedAreSaidOnce) {
+    // A sanitized engine cannot start at all within so little address space.
+#ifndef __has_feature
+#define __has_feature(feature) 0
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || \
+    __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+    GTEST_SKIP() << "sanitized engines need more address space than the test leaves";
+#endif
     ProcessSetup setup;
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "ulimit -v 80000 && exec " TENBY_BINARY};
     EngineProcess engine(setup);
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    engine.send("setoption name Threads value 64\ngo depth 5\ngo depth 5\nisready\n");
-    int said = 0, bestMoves = 0;
-    std::string line;
-    while (engine.readLine(line, 20) && line != "readyok") {
-        said += line.find("threads could be started") != std::string::npos;
-        bestMoves += line.rfind("bestmove ", 0) == 0;
+    ASSERT_TRUE(sendAndSync(engine, "setoption name Threads value 64\n"));
+    int said = 0;
+    for (int think = 0; think < 2; think++) {
+        GoOutput output = runGo(engine, "go depth 5");
+        EXPECT_FALSE(output.bestmove.empty());
+        for (const std::string& line : output.others)
+            said += line.find("threads could be started") != std::string::npos;
     }
-    EXPECT_EQ(line, "readyok");
     EXPECT_EQ(said, 1);
-    EXPECT_EQ(bestMoves, 2);
 }
 
 }  // namespace
