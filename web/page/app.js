@@ -1,67 +1,152 @@
-// The page: a game against tenby, or an analysis with it, on one board. The
-// rules (legal moves, SAN, PGN, the end of the game) are chess.js's; tenby
-// only ever hears UCI positions and searches.
-import { Chess, validateFen } from './vendor/chess.js/chess.js';
-import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from './vendor/cm-chessboard/src/Chessboard.js';
-import { Markers, MARKER_TYPE } from './vendor/cm-chessboard/src/extensions/markers/Markers.js';
-import { startEngine } from './engine.js';
+// The page: a game against tenby, or an analysis with it, on one board; the
+// parts live in their own modules (board, game, engine, analysis, review,
+// settings) and meet here. tenby only ever hears UCI positions that the page
+// has checked, and searches.
+import { checkHost } from './host.js';
+import { startEngine, centipawns } from './engine.js';
+import * as view from './board.js';
+import { BOARD_SCHEMES, PIECE_SETS } from './board.js';
+import { newTree, play, pathTo, chessAt, mainLine, lastOfLine, cut, moveNumberOf, moveFromUci,
+  readPgn, writePgn, indexPath, followIndexes } from './game.js';
+import { readFen } from './rules.js';
+import { clearAnalysis, showInfo, showEvalBar, bestMoveShown } from './analysis.js';
+import { reviewGame, drawGraph, MARK } from './review.js';
+import { loadSettings, saveSettings, loadGame, saveGame, applyTheme } from './settings.js';
+import { playSound, setMuted, soundOfMove, unlockSound } from './sound.js';
+import { readClockSetup, startClock, chargeClock, stopClocks, showClocks, clocksRunning } from './clock.js';
 
 const $ = (id) => document.getElementById(id);
+const SIDE = { w: 'White', b: 'Black' };
+const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
-const board = new Chessboard($('board'), {
-  position: FEN.start,
-  assetsUrl: 'vendor/cm-chessboard/assets/',
-  style: { animationDuration: 120, pieces: { file: 'pieces/standard.svg' } },
-  extensions: [{ class: Markers }],
-});
-
+const settings = loadSettings();
 const game = {
-  chess: new Chess(),
-  mode: 'play',        // 'play' or 'analyse'
-  human: 'w',          // the side the user plays
-  time: { kind: 'move', moveMillis: 1000, clock: { w: 0, b: 0 }, increment: 0 },
-  over: null,          // the result text once the game has ended
-  search: null,        // tenby's search now under way
-  turnStartedAt: 0,    // when the side to move began to think, for the clocks
+  tree: newTree(START),
+  mode: 'play',
+  human: 'w',
+  over: null,        // {winner, text} once the game has ended
+  search: null,      // the engine's search now under way
+  level: 'full',     // the level tenby plays at in this game, as its PGN says
+  reviewing: false,
 };
-
 let engine = null;
+let stateChanges = 0;
 
 // ---------------------------------------------------------------------------
-// The position and what shows of it.
+// What shows.
 
-function uciOf(move) { return move.from + move.to + (move.promotion || ''); }
+function setStatus(text) { $('status').textContent = text; }
 
-function positionCommand() {
-  const history = game.chess.history({ verbose: true });
-  const start = history.length ? history[0].before : game.chess.fen();
-  const moves = history.map(uciOf).join(' ');
-  return `position fen ${start}` + (moves ? ` moves ${moves}` : '');
+function liveEnd() { return lastOfLine(game.tree.root); }
+function atLiveEnd() { return game.tree.current === liveEnd(); }
+
+// The body's data-state says to a reader (and to the tests) whose turn it is:
+// loading, human, engine, analysing, idle (no engine at work), reviewing,
+// over, or "moving" until the board has settled.
+function setState(state) {
+  const change = ++stateChanges;
+  view.enableInput(null);
+  document.body.dataset.state = 'moving';
+  view.boardShown().then(() => {
+    if (change !== stateChanges) return;  // a later state has taken over
+    document.body.dataset.state = state;
+    view.enableInput(userMayMove(state) ? game.tree.current.fen.split(' ')[1] : null);
+    updateButtons();
+  });
 }
 
-function showMoves() {
-  const parts = [];
-  const history = game.chess.history({ verbose: true });
-  history.forEach((move, i) => {
-    const number = Number(move.before.split(' ')[5]);
-    if (move.color === 'w') parts.push(`<span class="number">${number}.</span>`);
-    else if (i === 0) parts.push(`<span class="number">${number}&hellip;</span>`);
-    parts.push(`<span class="san">${move.san}</span>`);
-  });
-  $('moves').innerHTML = parts.join(' ');
-  $('moves').scrollTop = $('moves').scrollHeight;
-  $('pgn').value = pgnText();
+function userMayMove(state = document.body.dataset.state) {
+  if (game.mode === 'analyse') return state === 'analysing' || state === 'idle';
+  return state === 'human' && atLiveEnd();
+}
+
+function updateButtons() {
+  const state = document.body.dataset.state;
+  const playing = game.mode === 'play' && !game.over && engine && state !== 'loading';
+  $('take-back').disabled = !engine || game.reviewing || game.tree.root.children.length === 0;
+  $('hint').disabled = !(playing && state === 'human' && atLiveEnd());
+  $('draw').disabled = !(playing && state === 'human' && atLiveEnd());
+  $('resign').disabled = !playing;
+  $('review').disabled = !engine || game.reviewing || mainLine(game.tree).length === 0;
+  $('go-start').disabled = $('go-back').disabled = !game.tree.current.parent;
+  $('go-forward').disabled = $('go-end').disabled = game.tree.current.children.length === 0;
+}
+
+function moveButton(node) {
+  const button = document.createElement('button');
+  button.className = 'move' + (node.review?.kind ? ` ${node.review.kind}` : '');
+  button.textContent = node.san;
+  button.dataset.node = node.id;
+  const { number, white } = moveNumberOf(node);
+  button.setAttribute('aria-label', `${number}${white ? '.' : '...'} ${node.san}` +
+    (node.review?.kind ? `, ${node.review.kind}` : ''));
+  if (node === game.tree.current) button.setAttribute('aria-current', 'true');
+  button.addEventListener('click', () => goTo(node));
+  return button;
+}
+
+// The moves in SAN, the main line with its side lines in parentheses.
+function drawLine(node, into, first) {
+  let at = node;
+  let numbered = first;
+  while (at) {
+    const { number, white } = moveNumberOf(at);
+    if (white || numbered) {
+      const label = document.createElement('span');
+      label.className = 'number';
+      label.textContent = `${number}${white ? '.' : '...'}`;
+      into.append(label, ' ');
+    }
+    into.append(moveButton(at), ' ');
+    if (at.comment) {
+      const comment = document.createElement('span');
+      comment.className = 'comment';
+      comment.textContent = `{${at.comment}} `;
+      into.append(comment);
+    }
+    const siblings = at.parent.children[0] === at ? at.parent.children.slice(1) : [];
+    for (const other of siblings) {
+      const variation = document.createElement('span');
+      variation.className = 'variation';
+      variation.append('( ');
+      drawLine(other, variation, true);
+      variation.append(') ');
+      into.append(variation);
+    }
+    numbered = siblings.length > 0 || Boolean(at.comment);
+    at = at.children[0];
+  }
+}
+
+function drawMoves() {
+  const list = $('moves');
+  list.replaceChildren();
+  if (game.tree.root.children[0]) drawLine(game.tree.root.children[0], list, true);
+  list.querySelector('[aria-current=true]')?.scrollIntoView({ block: 'nearest' });
+}
+
+function levelText() {
+  if (game.level === 'elo') return `Elo ${settings.elo}`;
+  if (game.level === 'skill') return `Skill Level ${settings.skill}`;
+  return 'full strength';
 }
 
 function pgnText() {
-  const chess = game.chess;
   const play = game.mode === 'play';
-  chess.setHeader('Event', play ? 'Game against tenby' : 'Analysis with tenby');
-  chess.setHeader('Date', new Date().toISOString().slice(0, 10).replaceAll('-', '.'));
-  chess.setHeader('White', play && game.human === 'b' ? 'tenby' : play ? 'You' : '?');
-  chess.setHeader('Black', play && game.human === 'w' ? 'tenby' : play ? 'You' : '?');
-  chess.setHeader('Result', resultOf(game.over));
-  return chess.pgn();
+  const headers = {
+    Event: play ? 'Game against tenby' : 'Analysis with tenby',
+    Site: location.host || '?',
+    Date: new Date().toISOString().slice(0, 10).replaceAll('-', '.'),
+    White: play ? (game.human === 'w' ? 'You' : 'tenby') : game.tree.headers.White || '?',
+    Black: play ? (game.human === 'b' ? 'You' : 'tenby') : game.tree.headers.Black || '?',
+  };
+  if (play) {
+    const side = game.human === 'w' ? 'Black' : 'White';
+    headers.EngineLevel = levelText();
+    if (game.level === 'elo') headers[`${side}Elo`] = String(settings.elo);
+  }
+  if (game.over?.reason) headers.Termination = game.over.reason;
+  return writePgn(game.tree, headers, resultOf(game.over));
 }
 
 function resultOf(over) {
@@ -69,35 +154,28 @@ function resultOf(over) {
   return over.winner === 'w' ? '1-0' : over.winner === 'b' ? '0-1' : '1/2-1/2';
 }
 
-function markLastMove() {
-  board.removeMarkers(MARKER_TYPE.square);
-  const history = game.chess.history({ verbose: true });
-  const last = history[history.length - 1];
-  if (last) {
-    board.addMarker(MARKER_TYPE.square, last.from);
-    board.addMarker(MARKER_TYPE.square, last.to);
-  }
+function showPosition(animate = true) {
+  const node = game.tree.current;
+  view.showFen(node.fen, node.uci ? moveFromUci(node.uci) : null, animate);
+  view.setArrow(null);
+  drawMoves();
+  if (document.activeElement !== $('pgn')) $('pgn').value = pgnText();
+  $('current-fen').value = node.fen;
+  document.body.dataset.fen = node.fen;
+  document.body.dataset.ply = String(pathTo(node).length);
+  updateButtons();
+  keepGame();
 }
 
-// The board's picture of the position, settled once its pieces have moved.
-let boardShown = Promise.resolve();
-let stateChanges = 0;
-
-function showPosition() {
-  boardShown = board.setPosition(game.chess.fen(), true);
-  markLastMove();
-  showMoves();
-  document.body.dataset.fen = game.chess.fen();
-  $('take-back').disabled = !engine || game.chess.history().length === 0;
+function keepGame() {
+  saveGame({ pgn: writePgn(game.tree, game.tree.headers, resultOf(game.over)), path: indexPath(game.tree),
+    mode: game.mode, human: game.human, over: game.over, level: game.level });
 }
 
-function setStatus(text) { $('status').textContent = text; }
+// ---------------------------------------------------------------------------
+// The end of the game.
 
-const SIDE = { w: 'White', b: 'Black' };
-
-// The end of the game by the rules, or null.
-function endByRules() {
-  const chess = game.chess;
+function endByRules(chess) {
   if (chess.isCheckmate()) {
     const winner = chess.turn() === 'w' ? 'b' : 'w';
     return { winner, text: `${SIDE[winner]} mates` };
@@ -110,125 +188,97 @@ function endByRules() {
 }
 
 function endGame(over) {
+  abandonSearch();
   game.over = over;
   stopClocks();
   setState('over');
   setStatus(`${over.text}. ${resultOf(over)}`);
-  showMoves();
-}
-
-// The body's data-state says to a reader (and to the tests) whose turn it is:
-// loading, human, engine, analysing, idle (analysis stopped) or over, and
-// "moving" until the board has settled: a piece picked up while the board
-// still moves its pieces would be lost.
-function setState(state) {
-  const change = ++stateChanges;
-  board.disableMoveInput();
-  document.body.dataset.state = 'moving';
-  boardShown.then(() => {
-    if (change !== stateChanges) return;  // a later state has taken over
-    document.body.dataset.state = state;
-    const humanMoves = state === 'human' || state === 'analysing' || state === 'idle';
-    if (humanMoves) board.enableMoveInput(onMoveInput, game.chess.turn() === 'w' ? COLOR.white : COLOR.black);
-  });
+  playSound('end');
+  showPosition(false);
 }
 
 // ---------------------------------------------------------------------------
-// Clocks.
+// The engine at work.
 
-function clockText(millis) {
-  const tenths = Math.max(0, Math.ceil(millis / 100));
-  const minutes = Math.floor(tenths / 600);
-  const seconds = Math.floor((tenths % 600) / 10);
-  return `${minutes}:${String(seconds).padStart(2, '0')}` + (tenths < 600 ? `.${tenths % 10}` : '');
+function positionCommand(node = game.tree.current) {
+  const moves = pathTo(node).map((step) => step.uci).join(' ');
+  return `position fen ${game.tree.root.fen}` + (moves ? ` moves ${moves}` : '');
 }
 
-function timeLeft(side) {
-  const clock = game.time.clock[side];
-  const running = side === game.chess.turn() && game.turnStartedAt && !game.over;
-  return running ? clock - (performance.now() - game.turnStartedAt) : clock;
-}
-
-function showClocks() {
-  const clocked = game.mode === 'play' && game.time.kind === 'clock';
-  const bottom = board.getOrientation() === COLOR.white ? 'w' : 'b';
-  const top = bottom === 'w' ? 'b' : 'w';
-  for (const [id, side] of [['clock-top', top], ['clock-bottom', bottom]]) {
-    const element = $(id);
-    element.textContent = clocked ? `${SIDE[side]} ${clockText(timeLeft(side))}` : '';
-    element.classList.toggle('running', clocked && side === game.chess.turn() && !game.over);
-  }
-  if (clocked && !game.over && timeLeft(game.chess.turn()) <= 0) {
-    const loser = game.chess.turn();
-    abandonSearch();
-    game.time.clock[loser] = 0;
-    endGame({ winner: loser === 'w' ? 'b' : 'w', text: `${SIDE[loser]} lost on time` });
-  }
-}
-
-function startClock() { game.turnStartedAt = performance.now(); }
-
-// The side that has just moved pays for its thinking and earns its increment.
-function chargeClock(side) {
-  if (game.time.kind !== 'clock' || !game.turnStartedAt) return;
-  game.time.clock[side] -= performance.now() - game.turnStartedAt;
-  game.time.clock[side] += game.time.increment;
-}
-
-function stopClocks() { game.turnStartedAt = 0; }
-
-setInterval(showClocks, 100);
-
-// ---------------------------------------------------------------------------
-// tenby's thinking: its lines in SAN, its speed, the stop.
-
-function scoreText(score, side) {
-  if (!score) return '';
-  // UCI scores are the side to move's; shown from White's side.
-  const sign = side === 'w' ? 1 : -1;
-  if (score.mate !== undefined) return `mate ${score.mate * sign > 0 ? '' : '-'}${Math.abs(score.mate)}`;
-  const pawns = (score.cp * sign) / 100;
-  return (pawns > 0 ? '+' : '') + pawns.toFixed(2);
-}
-
-// The line in SAN, numbered from the position it was searched in.
-function lineInSan(fen, uciMoves) {
-  const chess = new Chess(fen);
-  const parts = [];
-  for (const text of uciMoves) {
-    const [number, side] = [chess.moveNumber(), chess.turn()];
-    let move;
-    try {
-      move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
-    } catch {
-      break;  // a line past the position's end is no longer a line
-    }
-    if (side === 'w') parts.push(`${number}.`);
-    else if (parts.length === 0) parts.push(`${number}...`);
-    parts.push(move.san);
-  }
-  return parts.join(' ');
-}
-
-function nodesPerSecond(nps) {
-  return nps >= 1e6 ? `${(nps / 1e6).toFixed(1)} M nodes/s` : `${Math.round(nps / 1e3)} k nodes/s`;
-}
-
-function showInfo(info, fen) {
-  const side = fen.split(' ')[1];
-  if (info.depth !== undefined) $('depth').textContent = `depth ${info.depth}`;
-  if (info.score) $('score').textContent = scoreText(info.score, side);
-  if (info.nps) $('nps').textContent = nodesPerSecond(info.nps);
-  if (info.pv) $('line').textContent = lineInSan(fen, info.pv);
-}
-
-function clearInfo() {
-  for (const id of ['depth', 'score', 'line']) $(id).textContent = '';
+// The strength for the search to come: the game's level for tenby's own
+// moves, full strength for analysis, hints, draw offers and review.
+function setStrength(level) {
+  if (!engine) return;
+  engine.setOption('UCI_LimitStrength', level === 'elo' ? 'true' : 'false');
+  if (level === 'elo') engine.setOption('UCI_Elo', settings.elo);
+  engine.setOption('Skill Level', level === 'skill' ? settings.skill : 20);
+  engine.setOption('MultiPV', level === 'analysis' ? settings.lines : 1);
 }
 
 function abandonSearch() {
   if (game.search) engine.abandon(game.search);
   game.search = null;
+}
+
+function engineTurn() {
+  const node = game.tree.current;
+  const side = node.fen.split(' ')[1];
+  startClock(side);
+  setState('engine');
+  setStatus('tenby is thinking…');
+  setStrength(game.level);
+  engine.send(positionCommand());
+  game.search = engine.go(goCommand(), {
+    bestmove: (text) => {
+      game.search = null;
+      if (game.over || game.tree.current !== node) return;
+      const played = playMove(moveFromUci(text || ''));
+      if (!played) {
+        // Never left waiting: the user may go on, or start again.
+        setState('human');
+        setStatus(`tenby answered "${text}", which is not a legal move here. Take back or start a new game.`);
+      }
+    },
+  });
+}
+
+function goCommand() {
+  const time = readClockSetup();
+  if (time.kind === 'move') return `go movetime ${Math.max(1, Math.round(time.moveMillis))}`;
+  const [w, b] = [time.left('w'), time.left('b')].map((millis) => Math.max(1, Math.round(millis)));
+  return `go wtime ${w} btime ${b} winc ${time.increment} binc ${time.increment}`;
+}
+
+function analysisWanted() { return game.mode === 'analyse' && settings.engineOn && !game.reviewing; }
+
+function startAnalysis() {
+  abandonSearch();
+  clearAnalysis();
+  const node = game.tree.current;
+  const chess = chessAt(game.tree, node);
+  const over = endByRules(chess);
+  if (!analysisWanted() || over) {
+    setState('idle');
+    setStatus(over ? over.text : `Analysis: ${SIDE[chess.turn()]} to move; the engine is off`);
+    return;
+  }
+  setStrength('analysis');
+  engine.send(positionCommand());
+  game.search = engine.go('go infinite', {
+    info: (info) => {
+      showInfo(info, node.fen, playLine);
+      const best = bestMoveShown();
+      if (best && game.tree.current === node) view.setArrow(best);
+    },
+    bestmove: (text, search) => {
+      game.search = null;
+      if (search.stoppedAt !== null) showStopLatency(search);
+      setState('idle');
+    },
+  });
+  $('stop-latency').textContent = '';
+  setState('analysing');
+  setStatus(`tenby analyses: ${SIDE[chess.turn()]} to move`);
 }
 
 function showStopLatency(search) {
@@ -237,178 +287,128 @@ function showStopLatency(search) {
   document.body.dataset.stopLatency = millis.toFixed(1);
 }
 
-function engineTurn() {
-  const fen = game.chess.fen();
-  const side = game.chess.turn();
-  const { kind, moveMillis, increment } = game.time;
-  startClock();
-  const go = kind === 'move'
-    ? `go movetime ${Math.max(1, Math.round(moveMillis))}`
-    : `go wtime ${Math.round(timeLeft('w'))} btime ${Math.round(timeLeft('b'))}` +
-      ` winc ${increment} binc ${increment}`;
-  setState('engine');
-  setStatus('tenby is thinking…');
-  clearInfo();
-  engine.send(positionCommand());
-  game.search = engine.go(go, {
-    info: (info) => showInfo(info, fen),
-    bestmove: (text) => {
-      game.search = null;
-      if (game.over || game.chess.turn() !== side) return;
-      playMove({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
-    },
-  });
-}
-
-function startAnalysis() {
-  abandonSearch();
-  if (game.over) return;
-  const fen = game.chess.fen();
-  clearInfo();
-  engine.send(positionCommand());
-  game.search = engine.go('go infinite', {
-    info: (info) => showInfo(info, fen),
-    bestmove: (text, search) => {
-      game.search = null;
-      if (search.stoppedAt !== null) showStopLatency(search);
-      setState('idle');
-      $('analyse').textContent = 'Analyse';
-      setStatus('Analysis stopped');
-    },
-  });
-  setState('analysing');
-  $('analyse').textContent = 'Stop';
-  setStatus(`tenby analyses: ${SIDE[game.chess.turn()]} to move`);
-}
-
-function stopAnalysis() {
-  if (game.search) engine.stop(game.search);
+// A clicked line of the analysis, played into up to the clicked move.
+function playLine(moves) {
+  for (const move of moves) if (!play(game.tree, move.san)) break;
+  afterMove(true);
 }
 
 // ---------------------------------------------------------------------------
 // Moves.
 
-// A move by either side, checked by the rules: false when it is not legal.
+// A move at the current node, by either side, checked by the rules: false
+// when it is not legal there.
 function playMove(move) {
-  const mover = game.chess.turn();
-  try {
-    game.chess.move(move);
-  } catch {
-    console.error(`illegal move ${uciOf(move)} in ${game.chess.fen()}`);
-    return false;
-  }
+  const mover = game.tree.current.fen.split(' ')[1];
+  const node = play(game.tree, move);
+  if (!node) return false;
   if (game.mode === 'play') chargeClock(mover);
-  showPosition();
-  afterMove();
+  playSound(soundOfMove(node.san));
+  afterMove(false);
   return true;
 }
 
-function afterMove() {
-  const over = endByRules();
-  if (over) {
-    abandonSearch();
-    endGame(over);
-  } else if (game.mode === 'analyse') {
+function announce(node) {
+  const { number, white } = moveNumberOf(node);
+  return `${number}${white ? '.' : '...'} ${node.san}`;
+}
+
+function afterMove(quiet) {
+  const node = game.tree.current;
+  showPosition(!quiet);
+  const over = endByRules(chessAt(game.tree, node));
+  if (game.mode === 'analyse') {
     startAnalysis();
-  } else if (game.chess.turn() === game.human) {
+    return;
+  }
+  if (over) {
+    endGame(over);
+  } else if (node.fen.split(' ')[1] === game.human) {
     setState('human');
-    setStatus(`Your move (${SIDE[game.human]})`);
-    startClock();
+    setStatus(`${node.uci ? `tenby played ${announce(node)}. ` : ''}Your move (${SIDE[game.human]})`);
+    startClock(game.human);
   } else {
     engineTurn();
   }
 }
 
-function legalMovesFrom(square) { return game.chess.moves({ square, verbose: true }); }
-
-// A pawn on its last rank waits for the user's choice of piece.
-function choosePromotion(from, to) {
-  const chooser = $('promotion');
-  chooser.hidden = false;
-  board.disableMoveInput();
-  chooser.onclick = (event) => {
-    const piece = event.target.closest('button')?.dataset.piece;
-    if (!piece) return;
-    chooser.hidden = true;
-    if (!playMove({ from, to, promotion: piece })) showPosition();
-  };
+function legalFrom(square) {
+  return chessAt(game.tree).moves({ square, verbose: true });
 }
 
-function onMoveInput(event) {
-  switch (event.type) {
-  case INPUT_EVENT_TYPE.moveInputStarted: {
-    const moves = legalMovesFrom(event.squareFrom);
-    for (const move of moves) board.addMarker(MARKER_TYPE.dot, move.to);
-    return moves.length > 0;
+function userMove(move) {
+  if (!userMayMove()) return false;
+  if (view.promotionOpen()) return false;
+  if (game.mode === 'analyse') abandonSearch();
+  const played = playMove(move);
+  if (!played) showPosition(false);
+  return played;
+}
+
+// The move box: SAN (Nf3, e8=Q) or from-to squares (g1f3, e7e8q, e2-e4).
+function moveFromText(text) {
+  const squares = /^([a-h][1-8])-?([a-h][1-8])([qrbn])?$/i.exec(text.trim());
+  if (squares) return { from: squares[1].toLowerCase(), to: squares[2].toLowerCase(), promotion: squares[3]?.toLowerCase() };
+  return text.trim();
+}
+
+function goTo(node) {
+  if (!node || game.reviewing && node === game.tree.current) return;
+  game.tree.current = node;
+  if (game.mode === 'analyse' && !game.reviewing) {
+    showPosition(false);
+    startAnalysis();
+    return;
   }
-  case INPUT_EVENT_TYPE.validateMoveInput: {
-    const moves = legalMovesFrom(event.squareFrom).filter((move) => move.to === event.squareTo);
-    if (moves.length === 0) return false;
-    // Played once the board has finished its own move: the position then
-    // replaces the board's picture, castling rook and captured pawn included.
-    if (moves[0].promotion) setTimeout(() => choosePromotion(event.squareFrom, event.squareTo));
-    else setTimeout(() => playMove({ from: event.squareFrom, to: event.squareTo }));
-    return true;
-  }
-  case INPUT_EVENT_TYPE.moveInputCanceled:
-  case INPUT_EVENT_TYPE.moveInputFinished:
-    board.removeMarkers(MARKER_TYPE.dot);
-    return true;
-  default:
-    return true;
-  }
+  showPosition(false);
+  if (game.mode === 'play' && !game.over && document.body.dataset.state !== 'engine')
+    setState('human');
+  if (game.mode === 'play' && !atLiveEnd()) setStatus(`Move ${pathTo(node).length} of the game; End returns to the game`);
 }
 
 // ---------------------------------------------------------------------------
-// The controls.
-
-function readSetup() {
-  game.mode = $('mode').value;
-  game.human = $('side').value;
-  const kind = $('time-kind').value;
-  const minutes = Math.max(0.1, Number($('clock-minutes').value) || 5);
-  const clock = minutes * 60000;
-  game.time = {
-    kind,
-    moveMillis: Math.max(50, (Number($('move-seconds').value) || 1) * 1000),
-    clock: { w: clock, b: clock },
-    increment: Math.max(0, Number($('clock-increment').value) || 0) * 1000,
-  };
-  document.body.dataset.mode = game.mode;
-  document.body.dataset.time = kind;
-}
+// Games.
 
 function newGame() {
-  const fen = $('fen').value.trim();
-  if (fen) {
-    const check = validateFen(fen);
-    if (!check.ok) {
-      setStatus(`That FEN does not set up: ${check.error}`);
+  const text = $('fen').value.trim();
+  let fen = START;
+  if (text) {
+    const read = readFen(text);
+    if (read.error) {
+      setStatus(`That FEN is refused: ${read.error}.`);
       return;
     }
+    fen = read.fen;
   }
   abandonSearch();
   readSetup();
-  game.chess = new Chess(fen || undefined);
+  game.tree = newTree(fen);
   game.over = null;
+  game.level = game.mode === 'play' ? settings.level : 'full';
   stopClocks();
+  readClockSetup(true);
   engine.send('ucinewgame');
-  clearInfo();
+  clearAnalysis();
   $('stop-latency').textContent = '';
-  board.setOrientation(game.mode === 'play' && game.human === 'b' ? COLOR.black : COLOR.white);
-  showPosition();
-  const over = endByRules();
-  if (over) endGame(over);
-  else afterMoveStart();
+  clearReview();
+  view.setOrientation(game.mode === 'play' && game.human === 'b' ? 'b' : 'w');
+  startTurn();
 }
 
-// The first turn of a new game or analysis.
-function afterMoveStart() {
-  if (game.mode === 'analyse') startAnalysis();
-  else if (game.chess.turn() === game.human) {
+// The turn at the current node: a new or restored game, a take-back.
+function startTurn() {
+  showPosition(false);
+  const over = game.over || endByRules(chessAt(game.tree));
+  if (over && game.mode === 'play') {
+    game.over = over;
+    setState('over');
+    setStatus(`${over.text}. ${resultOf(over)}`);
+  } else if (game.mode === 'analyse') {
+    startAnalysis();
+  } else if (game.tree.current.fen.split(' ')[1] === game.human) {
     setState('human');
     setStatus(`Your move (${SIDE[game.human]})`);
-    startClock();
+    startClock(game.human);
   } else {
     engineTurn();
   }
@@ -418,57 +418,333 @@ function afterMoveStart() {
 function takeBack() {
   abandonSearch();
   $('promotion').hidden = true;
-  const chess = game.chess;
-  if (game.mode === 'play') {
-    chess.undo();
-    if (chess.turn() !== game.human && chess.history().length > 0) chess.undo();
-  } else {
-    chess.undo();
-  }
+  const tree = game.tree;
+  tree.current = game.mode === 'play' ? liveEnd() : tree.current;
+  if (!tree.current.parent) return;
+  cut(tree, tree.current);
+  if (game.mode === 'play' && tree.current.fen.split(' ')[1] !== game.human && tree.current.parent) cut(tree, tree.current);
   game.over = null;
   stopClocks();
-  showPosition();
-  afterMoveStart();
+  startTurn();
+}
+
+function loadPgnText(text) {
+  const read = readPgn(text, $('keep-lines').checked);
+  if (read.error) {
+    setStatus(`That PGN is refused: ${read.error}.`);
+    return;
+  }
+  abandonSearch();
+  game.tree = read.tree;
+  game.mode = 'analyse';
+  $('mode').value = 'analyse';
+  document.body.dataset.mode = 'analyse';
+  game.over = null;
+  clearReview();
+  engine.send('ucinewgame');
+  view.setOrientation('w');
+  startTurn();
+  setStatus(`PGN loaded: ${mainLine(game.tree).length} plies. Review it, or step through with the arrow keys.`);
+}
+
+// ---------------------------------------------------------------------------
+// Hint, draw offer, resign.
+
+function searchOnce(command, level) {
+  return new Promise((resolve) => {
+    let last = null;
+    setStrength(level);
+    engine.send(positionCommand());
+    game.search = engine.go(command, {
+      info: (info) => { if (info.score && !info.bound) last = info; },
+      bestmove: (move) => { game.search = null; resolve({ move, score: last?.score }); },
+    });
+  });
+}
+
+async function hint() {
+  const node = game.tree.current;
+  setState('engine');
+  setStatus('tenby looks for a hint…');
+  const { move } = await searchOnce('go movetime 1000', 'full');
+  if (game.tree.current !== node || game.over) return;
+  const chess = chessAt(game.tree);
+  let san = move;
+  try {
+    san = chess.move(moveFromUci(move)).san;
+  } catch {
+    san = null;
+  }
+  setState('human');
+  view.setArrow(san ? moveFromUci(move) : null);
+  setStatus(san ? `Hint: ${san}` : 'No hint here');
+  document.body.dataset.hint = san || '';
+}
+
+// tenby takes the draw when its own evaluation says the position is level or
+// worse for it.
+async function offerDraw() {
+  const node = game.tree.current;
+  setState('engine');
+  setStatus('tenby considers your draw offer…');
+  const { score } = await searchOnce('go movetime 500', 'full');
+  if (game.tree.current !== node || game.over) return;
+  const forEngine = -centipawns(score);  // the user is to move
+  if (forEngine <= 0) {
+    endGame({ winner: null, text: 'Draw agreed', reason: 'draw agreed' });
+  } else {
+    setState('human');
+    setStatus(`tenby declines the draw. Your move (${SIDE[game.human]})`);
+  }
+}
+
+function resign() {
+  endGame({ winner: game.human === 'w' ? 'b' : 'w', text: `${SIDE[game.human]} resigns`, reason: 'resignation' });
+}
+
+// ---------------------------------------------------------------------------
+// Review.
+
+function clearReview() {
+  for (const node of mainLine(game.tree)) node.review = null;
+  $('graph').replaceChildren();
+  $('review-list').replaceChildren();
+  $('review-progress').value = 0;
+  delete document.body.dataset.reviewed;
+}
+
+async function review() {
+  abandonSearch();
+  const nodes = mainLine(game.tree);
+  const depth = Math.max(1, Math.min(20, Number($('review-depth').value) || 9));
+  settings.reviewDepth = depth;
+  saveSettings(settings);
+  game.reviewing = true;
+  $('review-box').open = true;
+  setState('reviewing');
+  setStrength('full');
+  const startedAt = performance.now();
+  const progress = (done, total) => {
+    $('review-progress').value = done / total;
+    setStatus(`Reviewing: position ${done} of ${total}`);
+  };
+  const done = await reviewGame(engine, game.tree.root.fen, nodes, depth, progress, () => !game.reviewing);
+  game.reviewing = false;
+  if (!done) return;
+  const seconds = (performance.now() - startedAt) / 1000;
+  drawGraph(nodes, done.start, (node) => goTo(node));
+  $('review-list').replaceChildren(...nodes.filter((node) => node.review.kind).map((node) => {
+    const item = document.createElement('li');
+    const button = moveButton(node);
+    button.removeAttribute('aria-current');
+    item.append(button, ` ${node.review.kind}${node.review.better ? `; better ${node.review.better}` : ''}`);
+    return item;
+  }));
+  document.body.dataset.reviewed = seconds.toFixed(1);
+  setStatus(`Review done in ${seconds.toFixed(1)} s at depth ${depth}: ` +
+    ['blunder', 'mistake', 'inaccuracy'].map((kind) => `${nodes.filter((n) => n.review.kind === kind).length} ${kind}${MARK[kind]}`).join(', '));
+  showPosition(false);
+  if (game.mode === 'analyse') startAnalysis();
+  else setState(game.over ? 'over' : 'human');
+}
+
+// ---------------------------------------------------------------------------
+// The controls and settings.
+
+function readSetup() {
+  settings.mode = game.mode = $('mode').value;
+  settings.side = game.human = $('side').value;
+  settings.level = $('level').value;
+  settings.elo = Number($('elo').value) || settings.elo;
+  settings.skill = Math.max(0, Math.min(20, Math.round(Number($('skill').value))));
+  settings.timeKind = $('time-kind').value;
+  settings.moveSeconds = Number($('move-seconds').value) || 1;
+  settings.clockMinutes = Number($('clock-minutes').value) || 5;
+  settings.clockIncrement = Math.max(0, Number($('clock-increment').value) || 0);
+  saveSettings(settings);
+  showSetupKind();
+}
+
+function showSetupKind() {
+  document.body.dataset.mode = $('mode').value;
+  document.body.dataset.time = $('time-kind').value;
+  document.body.dataset.level = $('level').value;
+}
+
+function fillControls() {
+  const values = { mode: settings.mode, side: settings.side, level: settings.level, elo: settings.elo, skill: settings.skill,
+    'time-kind': settings.timeKind, 'move-seconds': settings.moveSeconds, 'clock-minutes': settings.clockMinutes,
+    'clock-increment': settings.clockIncrement, lines: settings.lines, theme: settings.theme, 'review-depth': settings.reviewDepth };
+  for (const [name, names] of [['board-scheme', BOARD_SCHEMES], ['piece-set', PIECE_SETS]])
+    $(name).replaceChildren(...Object.entries(names).map(([value, text]) => new Option(text, value)));
+  values['board-scheme'] = settings.boardScheme;
+  values['piece-set'] = settings.pieceSet;
+  for (const [id, value] of Object.entries(values)) $(id).value = String(value);
+  $('sound').checked = settings.sound;
+  $('engine-on').checked = settings.engineOn;
+  setMuted(!settings.sound);
+  showSetupKind();
+}
+
+// The level chooser as the engine offers it: its Elo range, or a note that
+// this build has no levels and plays at full strength.
+function showLevelOffer() {
+  const elo = engine.options.UCI_Elo;
+  const skill = engine.options['Skill Level'];
+  if (elo) {
+    $('elo').min = elo.min;
+    $('elo').max = elo.max;
+    $('elo').closest('label').firstChild.textContent = `Elo (${elo.min}-${elo.max})`;
+  }
+  $('level').querySelector('[value=elo]').disabled = !elo;
+  $('level').querySelector('[value=skill]').disabled = !skill;
+  $('level-note').textContent = elo || skill ? '' : 'This build of tenby has no levels: it plays at full strength.';
+  if ((settings.level === 'elo' && !elo) || (settings.level === 'skill' && !skill)) {
+    settings.level = $('level').value = 'full';
+    showSetupKind();
+  }
+}
+
+function rebuildBoard() {
+  view.createBoard(settings, { legalFrom, onMove: userMove });
+  showPosition(false);
+  if (document.body.dataset.state !== 'loading') setState(document.body.dataset.state);
+}
+
+function bindSettings() {
+  $('theme').addEventListener('change', () => { settings.theme = $('theme').value; applyTheme(settings); saveSettings(settings); });
+  matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => applyTheme(settings));
+  $('board-scheme').addEventListener('change', () => { settings.boardScheme = $('board-scheme').value; saveSettings(settings); rebuildBoard(); });
+  $('piece-set').addEventListener('change', () => { settings.pieceSet = $('piece-set').value; saveSettings(settings); rebuildBoard(); });
+  $('sound').addEventListener('change', () => { settings.sound = $('sound').checked; setMuted(!settings.sound); saveSettings(settings); });
+  $('lines').addEventListener('change', () => {
+    settings.lines = Number($('lines').value);
+    saveSettings(settings);
+    if (game.search && game.mode === 'analyse') startAnalysis();
+  });
+  $('engine-on').addEventListener('change', () => {
+    settings.engineOn = $('engine-on').checked;
+    saveSettings(settings);
+    if (game.mode !== 'analyse') return;
+    if (settings.engineOn) startAnalysis();
+    else if (game.search) engine.stop(game.search);
+    else startAnalysis();
+  });
+  for (const id of ['mode', 'time-kind', 'level']) $(id).addEventListener('change', showSetupKind);
+}
+
+function navigate(key) {
+  const current = game.tree.current;
+  const target = { ArrowLeft: current.parent, ArrowRight: current.children[0],
+    Home: game.tree.root, End: lastOfLine(current) }[key];
+  if (target && target !== current) goTo(target);
 }
 
 function bindControls() {
-  $('setup').addEventListener('submit', (event) => {
-    event.preventDefault();
-    newGame();
-  });
-  for (const id of ['mode', 'time-kind']) {
-    $(id).addEventListener('change', () => {
-      document.body.dataset.mode = $('mode').value;
-      document.body.dataset.time = $('time-kind').value;
-    });
-  }
+  $('setup').addEventListener('submit', (event) => { event.preventDefault(); newGame(); });
   $('take-back').addEventListener('click', takeBack);
-  $('flip').addEventListener('click', () => {
-    board.setOrientation(board.getOrientation() === COLOR.white ? COLOR.black : COLOR.white, true);
-    showClocks();
-  });
-  $('analyse').addEventListener('click', () => {
-    if (game.search) stopAnalysis();
-    else startAnalysis();
-  });
-  $('copy-pgn').addEventListener('click', async () => {
-    const text = $('pgn').value;
-    try {
-      await navigator.clipboard.writeText(text);
-      setStatus('PGN copied');
-    } catch {
-      $('pgn').select();  // no clipboard here: selected for the user to copy
+  $('flip').addEventListener('click', () => view.flip());
+  $('hint').addEventListener('click', hint);
+  $('draw').addEventListener('click', offerDraw);
+  $('resign').addEventListener('click', resign);
+  $('review').addEventListener('click', review);
+  $('go-start').addEventListener('click', () => navigate('Home'));
+  $('go-back').addEventListener('click', () => navigate('ArrowLeft'));
+  $('go-forward').addEventListener('click', () => navigate('ArrowRight'));
+  $('go-end').addEventListener('click', () => navigate('End'));
+  document.addEventListener('keydown', (event) => {
+    unlockSound();
+    if (event.target.closest?.('input, textarea, select, [role=dialog]') || event.altKey || event.ctrlKey || event.metaKey) return;
+    if (['ArrowLeft', 'ArrowRight', 'Home', 'End'].includes(event.key)) {
+      event.preventDefault();
+      navigate(event.key);
     }
+  });
+  document.addEventListener('pointerdown', unlockSound);
+  $('move-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    const box = $('move-box');
+    if (!userMayMove()) {
+      setStatus('Not your move now');
+      return;
+    }
+    if (userMove(moveFromText(box.value))) box.value = '';
+    else setStatus(`${box.value.trim() || 'That'} is not a legal move here`);
+  });
+  $('copy-pgn').addEventListener('click', () => copy($('pgn'), 'PGN'));
+  $('copy-fen').addEventListener('click', () => copy($('current-fen'), 'FEN'));
+  $('load-pgn').addEventListener('click', () => loadPgnText($('pgn').value));
+  $('pgn-file').addEventListener('change', async () => {
+    const file = $('pgn-file').files[0];
+    if (file) loadPgnText(await file.text());
   });
 }
 
-readSetup();
-bindControls();
-showPosition();
-startEngine((ready) => {
-  engine = ready;
-  window.tenbyEngine = engine;  // for a console, and for the browser tests
-  $('new-game').disabled = false;
-  $('analyse').disabled = false;
-  newGame();
-});
+async function copy(field, what) {
+  try {
+    await navigator.clipboard.writeText(field.value);
+    setStatus(`${what} copied`);
+  } catch {
+    field.select();  // no clipboard here: selected for the user to copy
+    setStatus(`${what} selected: copy it with Ctrl+C`);
+  }
+}
+
+// The game kept from before the reload, if any.
+function restoreGame() {
+  const saved = loadGame();
+  if (!saved?.pgn) return false;
+  const read = readPgn(saved.pgn, true);
+  if (read.error) return false;
+  game.tree = read.tree;
+  followIndexes(game.tree, saved.path);
+  game.mode = saved.mode === 'analyse' ? 'analyse' : 'play';
+  game.human = saved.human === 'b' ? 'b' : 'w';
+  game.over = saved.over || null;
+  game.level = saved.level || 'full';
+  if (game.mode === 'play') game.tree.current = liveEnd();
+  $('mode').value = game.mode;
+  $('side').value = game.human;
+  showSetupKind();
+  view.setOrientation(game.mode === 'play' && game.human === 'b' ? 'b' : 'w');
+  readClockSetup(true);
+  return true;
+}
+
+function showProblem(text) {
+  $('problem').textContent = text;
+  $('problem').hidden = false;
+  setStatus('tenby cannot run here');
+  document.body.dataset.state = 'failed';
+}
+
+async function start() {
+  applyTheme(settings);
+  fillControls();
+  readSetup();
+  view.createBoard(settings, { legalFrom, onMove: userMove });
+  bindSettings();
+  bindControls();
+  showPosition(false);
+  setInterval(() => {
+    const flagged = showClocks(game.tree.current.fen.split(' ')[1], game.mode === 'play' && !game.over, view.orientation());
+    if (flagged && clocksRunning()) endGame({ winner: flagged === 'w' ? 'b' : 'w', text: `${SIDE[flagged]} lost on time`, reason: 'time forfeit' });
+  }, 100);
+  try {
+    await checkHost();
+  } catch (error) {
+    showProblem(error.message);
+    return;
+  }
+  startEngine((ready) => {
+    engine = ready;
+    window.tenbyEngine = engine;  // for a console, and for the browser tests
+    engine.send('setoption name Hash value 16');
+    showLevelOffer();
+    $('new-game').disabled = false;
+    if (restoreGame()) startTurn();
+    else newGame();
+  }, showProblem);
+}
+
+start();

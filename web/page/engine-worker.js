@@ -29,4 +29,4 @@ createTenby({
   engine = module;
   engine.ccall('tenbyStart', null, [], []);
   for (const line of waiting.splice(0)) pass(line);
-});
+}, (error) => postMessage({ failed: `the engine did not start: ${error?.message || error}` }));
