@@ -45,6 +45,7 @@ function atLiveEnd() { return game.tree.current === liveEnd(); }
 // over, or "moving" until the board has settled.
 function setState(state) {
   const change = ++stateChanges;
+  game.state = state;
   view.enableInput(null);
   document.body.dataset.state = 'moving';
   view.boardShown().then(() => {
@@ -55,7 +56,7 @@ function setState(state) {
   });
 }
 
-function userMayMove(state = document.body.dataset.state) {
+function userMayMove(state = game.state) {
   if (game.mode === 'analyse') return state === 'analysing' || state === 'idle';
   return state === 'human' && atLiveEnd();
 }
@@ -574,7 +575,7 @@ function showSetupKind() {
 function fillControls() {
   const values = { mode: settings.mode, side: settings.side, level: settings.level, elo: settings.elo, skill: settings.skill,
     'time-kind': settings.timeKind, 'move-seconds': settings.moveSeconds, 'clock-minutes': settings.clockMinutes,
-    'clock-increment': settings.clockIncrement, lines: settings.lines, theme: settings.theme, 'review-depth': settings.reviewDepth };
+    'clock-increment': settings.clockIncrement, 'line-count': settings.lines, theme: settings.theme, 'review-depth': settings.reviewDepth };
   for (const [name, names] of [['board-scheme', BOARD_SCHEMES], ['piece-set', PIECE_SETS]])
     $(name).replaceChildren(...Object.entries(names).map(([value, text]) => new Option(text, value)));
   values['board-scheme'] = settings.boardScheme;
@@ -617,8 +618,8 @@ function bindSettings() {
   $('board-scheme').addEventListener('change', () => { settings.boardScheme = $('board-scheme').value; saveSettings(settings); rebuildBoard(); });
   $('piece-set').addEventListener('change', () => { settings.pieceSet = $('piece-set').value; saveSettings(settings); rebuildBoard(); });
   $('sound').addEventListener('change', () => { settings.sound = $('sound').checked; setMuted(!settings.sound); saveSettings(settings); });
-  $('lines').addEventListener('change', () => {
-    settings.lines = Number($('lines').value);
+  $('line-count').addEventListener('change', () => {
+    settings.lines = Number($('line-count').value);
     saveSettings(settings);
     if (game.search && game.mode === 'analyse') startAnalysis();
   });

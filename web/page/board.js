@@ -102,11 +102,7 @@ export function choosePromotion(from, to) {
     chooser.hidden = true;
     chooser.onclick = chooser.onkeydown = null;
     if (piece) view.onMove({ from, to, promotion: piece });
-    else {
-      showFen(view.fen, view.lastMove, false);
-      if (view.inputColor) enableInput(view.inputColor);
-      view.onCancel?.();
-    }
+    else if (view.inputColor) enableInput(view.inputColor);
   };
   chooser.onclick = (event) => {
     const button = event.target.closest('button');
@@ -133,8 +129,12 @@ function onMoveInput(event) {
     if (moves.length === 0) return false;
     // Played once the board has finished its own move: the position then
     // replaces the board's picture, castling rook and captured pawn included.
-    if (moves[0].promotion) setTimeout(() => choosePromotion(event.squareFrom, event.squareTo));
-    else setTimeout(() => view.onMove({ from: event.squareFrom, to: event.squareTo }));
+    // A promotion waits for the chooser with the pawn still where it was.
+    if (moves[0].promotion) {
+      setTimeout(() => choosePromotion(event.squareFrom, event.squareTo));
+      return false;
+    }
+    setTimeout(() => view.onMove({ from: event.squareFrom, to: event.squareTo }));
     return true;
   }
   case INPUT_EVENT_TYPE.moveInputCanceled:
