@@ -10,7 +10,7 @@ import { newTree, play, pathTo, chessAt, mainLine, lastOfLine, cut, moveNumberOf
   readPgn, writePgn, indexPath, followIndexes } from './game.js';
 import { readFen } from './rules.js';
 import { clearAnalysis, showInfo, showEvalBar, bestMoveShown } from './analysis.js';
-import { reviewGame, drawGraph, MARK } from './review.js';
+import { reviewGame, reviewEngines, drawGraph, MARK } from './review.js';
 import { loadSettings, saveSettings, loadGame, saveGame, applyTheme } from './settings.js';
 import { playSound, setMuted, soundOfMove, unlockSound } from './sound.js';
 import { readClockSetup, startClock, chargeClock, stopClocks, showClocks, clocksRunning } from './clock.js';
@@ -529,7 +529,12 @@ async function review() {
     $('review-progress').value = done / total;
     setStatus(`Reviewing: position ${done} of ${total}`);
   };
-  const done = await reviewGame(engine, game.tree.root.fen, nodes, depth, progress, () => !game.reviewing);
+  const engines = await reviewEngines(engine, (helper) => {
+    helper.send('setoption name Hash value 16');
+    helper.setOption('MultiPV', 1);
+  });
+  const done = await reviewGame(engines, game.tree.root.fen, nodes, depth, progress, () => !game.reviewing);
+  for (const helper of engines.slice(1)) helper.close();
   game.reviewing = false;
   if (!done) return;
   const seconds = (performance.now() - startedAt) / 1000;
@@ -542,7 +547,7 @@ async function review() {
     return item;
   }));
   document.body.dataset.reviewed = seconds.toFixed(1);
-  setStatus(`Review done in ${seconds.toFixed(1)} s at depth ${depth}: ` +
+  setStatus(`Review done in ${seconds.toFixed(1)} s at depth ${depth} by ${engines.length} engines: ` +
     ['blunder', 'mistake', 'inaccuracy'].map((kind) => `${nodes.filter((n) => n.review.kind === kind).length} ${kind}${MARK[kind]}`).join(', '));
   showPosition(false);
   if (game.mode === 'analyse') startAnalysis();

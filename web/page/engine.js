@@ -75,6 +75,7 @@ export function startEngine(onReady, onFailure) {
       search.abandoned = true;
       engine.stop(search);
     },
+    close: () => worker.terminate(),
     isReady: () => new Promise((resolve) => {
       readyWaiters.push(resolve);
       engine.send('isready');

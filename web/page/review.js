@@ -2,13 +2,14 @@
 // evaluation graph over the moves, and each move judged by what it lost
 // against the engine's best move there.
 import { Chess } from './vendor/chess.js/chess.js';
-import { centipawns } from './engine.js';
+import { centipawns, startEngine } from './engine.js';
 import { moveFromUci } from './game.js';
 
 // Centipawns lost, with evaluations held within a thousand either way: a
 // move that gives up a won or lost game's surplus is not called a mistake.
 export const THRESHOLDS = { inaccuracy: 50, mistake: 100, blunder: 200 };
 const CAP = 1000;
+const CHUNK = 3;
 export const MARK = { inaccuracy: '?!', mistake: '?', blunder: '??' };
 
 const $ = (id) => document.getElementById(id);
@@ -46,19 +47,40 @@ export function judge(before, after) {
   return { loss, kind };
 }
 
-// Reviews `nodes` (the main line) from `rootFen`: resolves once each node
-// has node.review = {white (White's value after it), loss, kind, better}.
-// `progress(done, total)` as it goes; `cancelled()` ends it early.
-export async function reviewGame(engine, rootFen, nodes, depth, progress, cancelled) {
-  const values = [];
-  const moves = [];
+// Engines for a review: the page's own and, since the positions are
+// searched apart, helpers on the other cores, each its own worker.
+export async function reviewEngines(engine, setUp) {
+  const cores = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 1));
+  const helpers = await Promise.all(Array.from({ length: cores - 1 }, () => new Promise((resolve) => {
+    startEngine((ready) => { setUp(ready); resolve(ready); }, () => resolve(null));
+  })));
+  return [engine, ...helpers.filter(Boolean)];
+}
+
+// Reviews `nodes` (the main line) from `rootFen` with `engines`: resolves
+// once each node has node.review = {white (White's value after it), loss,
+// kind, better}. `progress(done, total)` as it goes; `cancelled()` ends it.
+export async function reviewGame(engines, rootFen, nodes, depth, progress, cancelled) {
   const fens = [rootFen, ...nodes.map((node) => node.fen)];
-  for (let i = 0; i < fens.length; i++) {
-    if (cancelled()) return false;
-    values.push(endValue(fens[i]) || await search(engine, rootFen, moves, depth));
-    if (i < nodes.length) moves.push(nodes[i].uci);
-    progress(i + 1, fens.length);
-  }
+  const moves = nodes.map((node) => node.uci);
+  const values = new Array(fens.length);
+  let next = 0;
+  let done = 0;
+  // Each engine takes a few positions in a row, whose searches share its
+  // table, then the next few left.
+  const work = async (engine) => {
+    while (next < fens.length && !cancelled()) {
+      const first = next;
+      const end = Math.min(fens.length, first + CHUNK);
+      next = end;
+      for (let i = first; i < end && !cancelled(); i++) {
+        values[i] = endValue(fens[i]) || await search(engine, rootFen, moves.slice(0, i), depth);
+        progress(++done, fens.length);
+      }
+    }
+  };
+  await Promise.all(engines.map(work));
+  if (cancelled()) return false;
   nodes.forEach((node, i) => {
     const side = fens[i].split(' ')[1];
     const { loss, kind } = judge(values[i], values[i + 1]);
@@ -94,8 +116,9 @@ export function drawGraph(nodes, start, onPick) {
   const x = (i) => (nodes.length ? (i / nodes.length) * width : 0);
   const y = (white) => height / 2 - (white / CAP) * (height / 2 - 4);
   const points = [[x(0), y(start)], ...nodes.map((node, i) => [x(i + 1), y(node.review.white)])];
-  const area = `M0 ${height / 2} ` + points.map(([px, py]) => `L${px.toFixed(1)} ${py.toFixed(1)}`).join(' ') +
-    ` L${width} ${height / 2} Z`;
+  // White's share of the game lit from below, as on the eval bar.
+  const area = `M0 ${height} ` + points.map(([px, py]) => `L${px.toFixed(1)} ${py.toFixed(1)}`).join(' ') +
+    ` L${points[points.length - 1][0].toFixed(1)} ${height} Z`;
   graph.append(element('rect', { x: 0, y: 0, width, height, class: 'graph-back' }));
   graph.append(element('path', { d: area, class: 'graph-area' }));
   graph.append(element('line', { x1: 0, y1: height / 2, x2: width, y2: height / 2, class: 'graph-axis' }));
