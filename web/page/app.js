@@ -169,6 +169,7 @@ function showPosition(animate = true) {
 }
 
 function keepGame() {
+  if (!engine) return;  // the game kept from before is not read yet
   saveGame({ pgn: writePgn(game.tree, game.tree.headers, resultOf(game.over)), path: indexPath(game.tree),
     mode: game.mode, human: game.human, over: game.over, level: game.level });
 }

@@ -32,6 +32,8 @@ export function createBoard(settings, handlers) {
     position: view.fen || 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1',
     orientation: view.orientation,
     assetsUrl: 'vendor/cm-chessboard/assets/',
+    // Sprites by address: a cached copy would keep the first piece set chosen.
+    assetsCache: false,
     style: {
       cssClass: BOARD_SCHEMES[settings.boardScheme] ? settings.boardScheme : 'default',
       animationDuration: 120,
