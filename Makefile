@@ -10,7 +10,7 @@ CMAKE_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build engine run test exe install uninstall deb clean sanitize tsan fuzz pgo \
-  native web serve web-test format format-check
+  native web serve web-test web-speed format format-check
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -147,9 +147,15 @@ PORT ?= 8080
 serve: web
 	@node web/serve.js $(WEB)/site $(PORT)
 
-# The node launcher through UCI, then the page in headless Chromium.
+# The node launcher through UCI, then the page in headless Chromium, one
+# test file at a time (the review's engines take the other cores).
 web-test: web
-	@node --test web/tests/
+	@node --test --test-concurrency=1 web/tests/
+
+# The WebAssembly engine's nodes a second against the native engine's, in
+# node and in the page, in one alternated run.
+web-speed: web build
+	@node tools/web-speed.js
 
 # The engine, its manual page and the engine file through which GUIs find it.
 # The build folder keeps a note of the folders that install had to create,
