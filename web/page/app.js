@@ -212,7 +212,8 @@ function positionCommand(node = game.tree.current) {
 function setStrength(level) {
   if (!engine) return;
   engine.setOption('UCI_LimitStrength', level === 'elo' ? 'true' : 'false');
-  if (level === 'elo') engine.setOption('UCI_Elo', settings.elo);
+  const elo = engine.options.UCI_Elo;
+  if (level === 'elo' && elo) engine.setOption('UCI_Elo', Math.max(elo.min, Math.min(elo.max, settings.elo)));
   engine.setOption('Skill Level', level === 'skill' ? settings.skill : 20);
   engine.setOption('MultiPV', level === 'analysis' ? settings.lines : 1);
 }
