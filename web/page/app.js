@@ -490,7 +490,8 @@ async function offerDraw() {
   const node = game.tree.current;
   setState('engine');
   setStatus('tenby considers your draw offer…');
-  const { score } = await searchOnce('go movetime 500', 'full');
+  // A fixed depth: the same offer in the same position gets the same answer.
+  const { score } = await searchOnce('go depth 8', 'full');
   if (game.tree.current !== node || game.over) return;
   const forEngine = -centipawns(score);  // the user is to move
   if (forEngine <= 0) {

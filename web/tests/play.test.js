@@ -217,6 +217,12 @@ test('hint, a draw offer judged by the engine\'s evaluation, resignation, sounds
   await waitForState(page, ['over'], 5000);
   assert.match(await page.textContent('#status'), /Draw agreed\. 1\/2-1\/2/);
   assert.match(await page.inputValue('#pgn'), /\[Result "1\/2-1\/2"\]/);
+  // Level (pawns against pawns, mirrored): taken too.
+  await newGame(page, { side: 'w', fen: '4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1' });
+  await waitForState(page, ['human']);
+  await page.click('#draw');
+  await waitForState(page, ['over'], 5000);
+  assert.match(await page.textContent('#status'), /Draw agreed/);
   // A move sounds; muted, none does.
   await newGame(page, { side: 'w', fen: '' });
   await waitForState(page, ['human']);
