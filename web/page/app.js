@@ -277,6 +277,7 @@ function startAnalysis() {
       game.search = null;
       if (search.stoppedAt !== null) showStopLatency(search);
       setState('idle');
+      setStatus(`Analysis stopped: ${SIDE[chess.turn()]} to move; the engine is off`);
     },
   });
   $('stop-latency').textContent = '';
