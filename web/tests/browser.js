@@ -50,7 +50,9 @@ async function openPage(context, url, problems, state = 'human') {
   const page = await context.newPage();
   page.setDefaultTimeout(20000);
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+    // Errors, and the board's warnings (a square it was handed that is none).
+    if (message.type() === 'error' || (message.type() === 'warning' && /invalid square|no piece on/.test(message.text())))
+      problems.push(`console ${message.type()}: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`exception: ${error.message}`));
   await page.goto(url);
