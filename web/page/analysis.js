@@ -63,7 +63,8 @@ export function showEvalBar(score, side) {
   const text = score ? scoreText(score, side) : '';
   bar.setAttribute('aria-valuenow', String(Math.round(share * 100)));
   bar.setAttribute('aria-valuetext', text ? `evaluation ${text} from White's side` : 'no evaluation');
-  $('eval-text').textContent = text;
+  // One decimal in the narrow bar.
+  $('eval-text').textContent = text.replace(/^([+-]?\d+\.\d)\d$/, '$1');
 }
 
 // One info line of an analysis of `fen`; `onPlay(moves)` when a move of a
