@@ -5,7 +5,8 @@
 import { checkHost } from './host.js';
 import { startEngine, centipawns } from './engine.js';
 import * as view from './board.js';
-import { BOARD_SCHEMES, PIECE_SETS } from './board.js';
+import { drawMoves, moveButton } from './movelist.js';
+import { readSetup, showSetupKind, fillControls, showLevelOffer } from './setup.js';
 import { newTree, play, pathTo, chessAt, mainLine, lastOfLine, cut, moveNumberOf, moveFromUci,
   readPgn, writePgn, indexPath, followIndexes } from './game.js';
 import { readFen } from './rules.js';
@@ -73,59 +74,6 @@ function updateButtons() {
   $('go-forward').disabled = $('go-end').disabled = game.tree.current.children.length === 0;
 }
 
-function moveButton(node) {
-  const button = document.createElement('button');
-  button.className = 'move' + (node.review?.kind ? ` ${node.review.kind}` : '');
-  button.textContent = node.san;
-  button.dataset.node = node.id;
-  const { number, white } = moveNumberOf(node);
-  button.setAttribute('aria-label', `${number}${white ? '.' : '...'} ${node.san}` +
-    (node.review?.kind ? `, ${node.review.kind}` : ''));
-  if (node === game.tree.current) button.setAttribute('aria-current', 'true');
-  button.addEventListener('click', () => goTo(node));
-  return button;
-}
-
-// The moves in SAN, the main line with its side lines in parentheses.
-function drawLine(node, into, first) {
-  let at = node;
-  let numbered = first;
-  while (at) {
-    const { number, white } = moveNumberOf(at);
-    if (white || numbered) {
-      const label = document.createElement('span');
-      label.className = 'number';
-      label.textContent = `${number}${white ? '.' : '...'}`;
-      into.append(label, ' ');
-    }
-    into.append(moveButton(at), ' ');
-    if (at.comment) {
-      const comment = document.createElement('span');
-      comment.className = 'comment';
-      comment.textContent = `{${at.comment}} `;
-      into.append(comment);
-    }
-    const siblings = at.parent.children[0] === at ? at.parent.children.slice(1) : [];
-    for (const other of siblings) {
-      const variation = document.createElement('span');
-      variation.className = 'variation';
-      variation.append('( ');
-      drawLine(other, variation, true);
-      variation.append(') ');
-      into.append(variation);
-    }
-    numbered = siblings.length > 0 || Boolean(at.comment);
-    at = at.children[0];
-  }
-}
-
-function drawMoves() {
-  const list = $('moves');
-  list.replaceChildren();
-  if (game.tree.root.children[0]) drawLine(game.tree.root.children[0], list, true);
-  list.querySelector('[aria-current=true]')?.scrollIntoView({ block: 'nearest' });
-}
-
 function levelText() {
   if (game.level === 'elo') return `Elo ${settings.elo}`;
   if (game.level === 'skill') return `Skill Level ${settings.skill}`;
@@ -159,7 +107,7 @@ function showPosition(animate = true) {
   const node = game.tree.current;
   view.showFen(node.fen, node.uci ? moveFromUci(node.uci) : null, animate);
   view.setArrow(null);
-  drawMoves();
+  drawMoves(game.tree, goTo);
   if (document.activeElement !== $('pgn')) $('pgn').value = pgnText();
   $('current-fen').value = node.fen;
   document.body.dataset.fen = node.fen;
@@ -385,7 +333,9 @@ function newGame() {
     fen = read.fen;
   }
   abandonSearch();
-  readSetup();
+  readSetup(settings);
+  game.mode = settings.mode;
+  game.human = settings.side;
   game.tree = newTree(fen);
   game.over = null;
   game.level = game.mode === 'play' ? settings.level : 'full';
@@ -545,8 +495,7 @@ async function review() {
   drawGraph(nodes, done.start, (node) => goTo(node));
   $('review-list').replaceChildren(...nodes.filter((node) => node.review.kind).map((node) => {
     const item = document.createElement('li');
-    const button = moveButton(node);
-    button.removeAttribute('aria-current');
+    const button = moveButton(node, null, goTo);
     item.append(button, ` ${node.review.kind}${node.review.better ? `; better ${node.review.better}` : ''}`);
     return item;
   }));
@@ -560,60 +509,6 @@ async function review() {
 
 // ---------------------------------------------------------------------------
 // The controls and settings.
-
-function readSetup() {
-  settings.mode = game.mode = $('mode').value;
-  settings.side = game.human = $('side').value;
-  settings.level = $('level').value;
-  settings.elo = Number($('elo').value) || settings.elo;
-  settings.skill = Math.max(0, Math.min(20, Math.round(Number($('skill').value))));
-  settings.timeKind = $('time-kind').value;
-  settings.moveSeconds = Number($('move-seconds').value) || 1;
-  settings.clockMinutes = Number($('clock-minutes').value) || 5;
-  settings.clockIncrement = Math.max(0, Number($('clock-increment').value) || 0);
-  saveSettings(settings);
-  showSetupKind();
-}
-
-function showSetupKind() {
-  document.body.dataset.mode = $('mode').value;
-  document.body.dataset.time = $('time-kind').value;
-  document.body.dataset.level = $('level').value;
-}
-
-function fillControls() {
-  const values = { mode: settings.mode, side: settings.side, level: settings.level, elo: settings.elo, skill: settings.skill,
-    'time-kind': settings.timeKind, 'move-seconds': settings.moveSeconds, 'clock-minutes': settings.clockMinutes,
-    'clock-increment': settings.clockIncrement, 'line-count': settings.lines, theme: settings.theme, 'review-depth': settings.reviewDepth };
-  for (const [name, names] of [['board-scheme', BOARD_SCHEMES], ['piece-set', PIECE_SETS]])
-    $(name).replaceChildren(...Object.entries(names).map(([value, text]) => new Option(text, value)));
-  values['board-scheme'] = settings.boardScheme;
-  values['piece-set'] = settings.pieceSet;
-  for (const [id, value] of Object.entries(values)) $(id).value = String(value);
-  $('sound').checked = settings.sound;
-  $('engine-on').checked = settings.engineOn;
-  setMuted(!settings.sound);
-  showSetupKind();
-}
-
-// The level chooser as the engine offers it: its Elo range, or a note that
-// this build has no levels and plays at full strength.
-function showLevelOffer() {
-  const elo = engine.options.UCI_Elo;
-  const skill = engine.options['Skill Level'];
-  if (elo) {
-    $('elo').min = elo.min;
-    $('elo').max = elo.max;
-    $('elo').closest('label').firstChild.textContent = `Elo (${elo.min}-${elo.max})`;
-  }
-  $('level').querySelector('[value=elo]').disabled = !elo;
-  $('level').querySelector('[value=skill]').disabled = !skill;
-  $('level-note').textContent = elo || skill ? '' : 'This build of tenby has no levels: it plays at full strength.';
-  if ((settings.level === 'elo' && !elo) || (settings.level === 'skill' && !skill)) {
-    settings.level = $('level').value = 'full';
-    showSetupKind();
-  }
-}
 
 function rebuildBoard() {
   view.createBoard(settings, { legalFrom, onMove: userMove });
@@ -730,8 +625,10 @@ function showProblem(text) {
 
 async function start() {
   applyTheme(settings);
-  fillControls();
-  readSetup();
+  fillControls(settings);
+  readSetup(settings);
+  game.mode = settings.mode;
+  game.human = settings.side;
   view.createBoard(settings, { legalFrom, onMove: userMove });
   bindSettings();
   bindControls();
@@ -750,7 +647,7 @@ async function start() {
     engine = ready;
     window.tenbyEngine = engine;  // for a console, and for the browser tests
     engine.send('setoption name Hash value 16');
-    showLevelOffer();
+    showLevelOffer(engine, settings);
     $('new-game').disabled = false;
     if (restoreGame()) startTurn();
     else newGame();
