@@ -634,7 +634,7 @@ async function start() {
   bindControls();
   showPosition(false);
   setInterval(() => {
-    const flagged = showClocks(game.tree.current.fen.split(' ')[1], game.mode === 'play' && !game.over, view.orientation());
+    const flagged = showClocks(game.tree.current.fen.split(' ')[1], game.mode === 'play', view.orientation());
     if (flagged && clocksRunning()) endGame({ winner: flagged === 'w' ? 'b' : 'w', text: `${SIDE[flagged]} lost on time`, reason: 'time forfeit' });
   }, 100);
   try {

@@ -53,6 +53,7 @@ test('analysis: lines within 2 s, isready and stop within 100 ms, a move starts 
   const board = new chess.Chess(ITALIAN);
   for (const san of line.moves) board.move(san);
   assert.match(await page.textContent('#nps'), /nodes\/s/);
+  assert.match(await page.textContent('#hashfull'), /^table \d+% full$/);
   assert.match(line.score, /^[+-]?\d+\.\d\d$|^#/);
   const readyMillis = await page.evaluate(async () => {
     const asked = performance.now();

@@ -149,17 +149,21 @@ test('a FEN set-up with an underpromotion, a cancelled promotion, take back, fli
   await page.close();
 });
 
-test('a game on the clock: tenby answers within its time and both clocks run', TEST_LIMIT, async () => {
+test('a game on the clock: tenby answers within its time, both clocks run, a flag falls', TEST_LIMIT, async () => {
   const page = await openPage();
-  await newGame(page, { side: 'b', 'time-kind': 'clock', 'clock-minutes': '0.5', 'clock-increment': '0' });
+  await newGame(page, { side: 'b', 'time-kind': 'clock', 'clock-minutes': '0.2', 'clock-increment': '0' });
   await waitForState(page, ['human']);
-  assert.match(await page.textContent('#clock-bottom'), /^Black 0:(2\d|30)/);
+  assert.match(await page.textContent('#clock-bottom'), /^Black 0:1\d/);
   const white = await page.textContent('#clock-top');
-  assert.match(white, /^White 0:(2\d|30)/);
+  assert.match(white, /^White 0:1\d/);
   await userMove(page, { from: 'e7', to: 'e5' });
   await waitForState(page, ['human']);
   assert.notStrictEqual(await page.textContent('#clock-top'), white, 'tenby\'s clock ran');
   assert.strictEqual(new chess.Chess(await pageFen(page)).turn(), 'b');
+  // The user's clock left to run out: the game is lost on time.
+  await waitForState(page, ['over'], 40000);
+  assert.match(await page.textContent('#status'), /Black lost on time\. 1-0/);
+  assert.match(await page.textContent('#clock-bottom'), /^Black 0:00\.0$/);
   await page.close();
 });
 
