@@ -182,7 +182,8 @@ function engineTurn() {
   game.search = engine.go(goCommand(), {
     bestmove: (text) => {
       game.search = null;
-      if (game.over || game.tree.current !== node) return;
+      if (game.over || liveEnd() !== node) return;
+      game.tree.current = node;  // the user may have stepped back to look
       const played = playMove(moveFromUci(text || ''));
       if (!played) {
         // Never left waiting: the user may go on, or start again.
@@ -421,7 +422,9 @@ async function hint() {
   setState('engine');
   setStatus('tenby looks for a hint…');
   const { move } = await searchOnce('go movetime 1000', 'full');
-  if (game.tree.current !== node || game.over) return;
+  if (liveEnd() !== node || game.over) return;
+  game.tree.current = node;
+  showPosition(false);
   const chess = chessAt(game.tree);
   let san = move;
   try {
@@ -443,7 +446,9 @@ async function offerDraw() {
   setStatus('tenby considers your draw offer…');
   // A fixed depth: the same offer in the same position gets the same answer.
   const { score } = await searchOnce('go depth 8', 'full');
-  if (game.tree.current !== node || game.over) return;
+  if (liveEnd() !== node || game.over) return;
+  game.tree.current = node;
+  showPosition(false);
   const forEngine = -centipawns(score);  // the user is to move
   if (forEngine <= 0) {
     endGame({ winner: null, text: 'Draw agreed', reason: 'draw agreed' });
@@ -504,7 +509,10 @@ async function review() {
     ['blunder', 'mistake', 'inaccuracy'].map((kind) => `${nodes.filter((n) => n.review.kind === kind).length} ${kind}${MARK[kind]}`).join(', '));
   showPosition(false);
   if (game.mode === 'analyse') startAnalysis();
-  else setState(game.over ? 'over' : 'human');
+  else {
+    game.tree.current = liveEnd();
+    startTurn();  // tenby's think, given up for the review, starts again
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -279,3 +279,23 @@ test('the level chooser sends the engine\'s strength options as it offers them',
   console.log(`# levels offered by this build: ${levels}`);
   await page.close();
 });
+
+test('stepping back through the game while tenby thinks: its move still comes', TEST_LIMIT, async () => {
+  const page = await openPage();
+  await newGame(page, { side: 'w', 'time-kind': 'move', 'move-seconds': '1' });
+  await waitForState(page, ['human']);
+  await userMove(page, { from: 'e2', to: 'e4' });
+  await waitForState(page, ['engine']);
+  await page.click('#board');  // the page, not a text field, has the keys
+  await page.keyboard.press('Home');
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '0');
+  await waitForState(page, ['human'], 5000);
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '2', 'back at the game, tenby\'s reply on the board');
+  await page.keyboard.press('ArrowLeft');
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '1');
+  await page.keyboard.press('End');
+  await userMove(page, { from: 'd2', to: 'd4' });
+  await waitForState(page, ['human'], 5000);
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '4');
+  await page.close();
+});
