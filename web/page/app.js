@@ -59,7 +59,7 @@ function setState(state) {
 
 function userMayMove(state = game.state) {
   if (game.mode === 'analyse') return state === 'analysing' || state === 'idle';
-  return state === 'human' && atLiveEnd();
+  return state === 'human' && atLiveEnd() && game.tree.current.fen.split(' ')[1] === game.human;
 }
 
 function updateButtons() {

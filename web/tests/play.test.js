@@ -294,8 +294,31 @@ test('stepping back through the game while tenby thinks: its move still comes', 
   await page.keyboard.press('ArrowLeft');
   assert.strictEqual(await page.getAttribute('body', 'data-ply'), '1');
   await page.keyboard.press('End');
+  await waitForState(page, ['human']);
   await userMove(page, { from: 'd2', to: 'd4' });
   await waitForState(page, ['human'], 5000);
   assert.strictEqual(await page.getAttribute('body', 'data-ply'), '4');
+  await page.close();
+});
+
+test('an engine answer that is not legal in the page\'s position is reported, and the game goes on', TEST_LIMIT, async () => {
+  const page = await openPage();
+  await newGame(page, { side: 'w', 'time-kind': 'move', 'move-seconds': '0.1' });
+  await waitForState(page, ['human']);
+  // The engine is handed another position than the page's: its move is White's.
+  await page.evaluate(() => {
+    const engine = window.tenbyEngine;
+    const send = engine.send;
+    engine.send = (line) => send(line.startsWith('position') ? 'position startpos' : line);
+  });
+  await userMove(page, { from: 'e2', to: 'e4' });
+  await page.waitForFunction(() => /not a legal move here/.test(document.getElementById('status').textContent));
+  await waitForState(page, ['human'], 2000);
+  await page.fill('#move-box', 'e5');
+  await page.press('#move-box', 'Enter');
+  assert.match(await page.textContent('#status'), /Not your move/, 'tenby\'s side is not the user\'s to move');
+  await page.click('#take-back');
+  await waitForState(page, ['human']);
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '0', 'take back works from there');
   await page.close();
 });
