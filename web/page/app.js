@@ -10,7 +10,7 @@ import { readSetup, showSetupKind, fillControls, showLevelOffer } from './setup.
 import { newTree, play, pathTo, chessAt, mainLine, lastOfLine, cut, moveNumberOf, moveFromUci,
   readPgn, writePgn, indexPath, followIndexes } from './game.js';
 import { readFen } from './rules.js';
-import { clearAnalysis, showInfo, showEvalBar, bestMoveShown } from './analysis.js';
+import { clearAnalysis, showInfo, bestMoveShown } from './analysis.js';
 import { reviewGame, reviewEngines, drawGraph, MARK } from './review.js';
 import { loadSettings, saveSettings, loadGame, saveGame, applyTheme } from './settings.js';
 import { playSound, setMuted, soundOfMove, unlockSound } from './sound.js';
@@ -642,7 +642,7 @@ async function start() {
   bindControls();
   showPosition(false);
   setInterval(() => {
-    const flagged = showClocks(game.tree.current.fen.split(' ')[1], game.mode === 'play', view.orientation());
+    const flagged = showClocks(game.mode === 'play', view.orientation());
     if (flagged && clocksRunning()) endGame({ winner: flagged === 'w' ? 'b' : 'w', text: `${SIDE[flagged]} lost on time`, reason: 'time forfeit' });
   }, 100);
   try {

@@ -51,7 +51,7 @@ function clockText(millis) {
 }
 
 // Draws both clocks; returns the side whose time has run out, if any.
-export function showClocks(toMove, active, orientation = 'w') {
+export function showClocks(active, orientation = 'w') {
   const clocked = active !== false && time.kind === 'clock';
   const bottom = orientation === 'b' ? 'b' : 'w';
   const top = bottom === 'w' ? 'b' : 'w';
