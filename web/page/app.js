@@ -166,9 +166,15 @@ function setStrength(level) {
   engine.setOption('MultiPV', level === 'analysis' ? settings.lines : 1);
 }
 
+// Gives up the search under way, and a review: its engines end with their
+// current position.
 function abandonSearch() {
   if (game.search) engine.abandon(game.search);
   game.search = null;
+  if (game.reviewing) {
+    game.reviewing = false;
+    engine.send('stop');
+  }
 }
 
 function engineTurn() {
@@ -485,6 +491,7 @@ async function review() {
   setStrength('full');
   const startedAt = performance.now();
   const progress = (done, total) => {
+    if (!game.reviewing) return;  // given up: searches still ending say nothing
     $('review-progress').value = done / total;
     setStatus(`Reviewing: position ${done} of ${total}`);
   };

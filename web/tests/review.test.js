@@ -56,6 +56,16 @@ test('review of a 40-move game at depth 9: under a minute, a graph, the planted 
   await page.waitForFunction((ply) => document.body.dataset.ply === String(ply), PLANTED.ply);
   await waitForState(page, ['analysing', 'idle']);
   await shot(page, 'review');
+  // A review given up for a new game: the game starts, and no review ends it.
+  await page.click('#review');
+  await page.waitForFunction(() => /Reviewing: position [2-9]/.test(document.getElementById('status').textContent));
+  await page.selectOption('#mode', 'play');
+  await page.fill('#fen', '');
+  await page.click('#new-game');
+  await waitForState(page, ['human']);
+  await page.waitForTimeout(1500);
+  assert.match(await page.textContent('#status'), /^Your move/);
+  assert.strictEqual(await page.getAttribute('body', 'data-ply'), '0');
   await page.close();
   noProblems(problems);
 });
