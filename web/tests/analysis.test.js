@@ -27,7 +27,8 @@ test.after(async () => {
 test.afterEach(() => noProblems(problems));
 
 async function openPage(viewport = { width: 1200, height: 800 }) {
-  return open(await browser.newContext({ viewport }), site.url, problems);
+  const context = await browser.newContext({ viewport, permissions: ['clipboard-read', 'clipboard-write'] });
+  return open(context, site.url, problems);
 }
 
 const ITALIAN = 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3';
@@ -143,11 +144,15 @@ test('the move list: clicks, arrow keys, Home and End; a move from the past make
   replayed.loadPgn(pgn);
   assert.strictEqual(replayed.fen(), fenAt(['e4', 'e5', 'Nf3', 'Nc6']), 'the PGN\'s main line, read by chess.js');
   assert.strictEqual(await page.inputValue('#current-fen'), fenAt(['e4', 'e5', 'Bc4']));
+  await page.click('#pgn-box summary');
+  await page.click('#copy-fen');
+  await page.waitForFunction(() => /FEN copied/.test(document.getElementById('status').textContent));
+  assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()), fenAt(['e4', 'e5', 'Bc4']));
   await shot(page, 'move-list');
   await page.close();
 });
 
-test('PGN import: comments and side lines kept or dropped, a bad move refused', TEST_LIMIT, async () => {
+test('PGN import pasted or from a file: comments and side lines kept or dropped, a bad move refused', TEST_LIMIT, async () => {
   const page = await openPage();
   const pgn = '[Event "x"]\n[White "A"]\n[Black "B"]\n\n1. e4 {best by test} e5 (1... c5 2. Nf3 (2. c3) d6) 2. Nf3 Nc6 3. Bb5 a6 *';
   await page.click('#pgn-box summary');
@@ -162,7 +167,9 @@ test('PGN import: comments and side lines kept or dropped, a bad move refused', 
   await page.click('#load-pgn');
   await page.waitForFunction(() => document.querySelectorAll('#moves button.move').length === 6);
   assert.doesNotMatch(await page.textContent('#moves'), /best by test|c5/);
-  await page.keyboard.press('End');
+  // From a file, as the file chooser gives it.
+  await page.setInputFiles('#pgn-file', { name: 'game.pgn', mimeType: 'text/plain', buffer: Buffer.from('1. d4 d5 2. c4 *') });
+  await page.waitForFunction(() => /PGN loaded: 3 plies/.test(document.getElementById('status').textContent));
   await page.fill('#pgn', '1. e4 e5 2. Ke3 *');
   await page.click('#load-pgn');
   assert.match(await page.textContent('#status'), /refused: the move Ke3 is not legal/);
