@@ -273,6 +273,13 @@ test('the level chooser sends the engine\'s strength options as it offers them',
     assert.ok(sent.includes('setoption name UCI_Elo value 1200'));
     assert.match(await page.inputValue('#pgn'), /\[WhiteElo "1200"\]/);
     assert.match(await page.inputValue('#pgn'), /\[EngineLevel "Elo 1200"\]/);
+    await page.evaluate(() => { window.sent.length = 0; });
+    await newGame(page, { side: 'b', level: 'skill', skill: '5' });
+    await waitForState(page, ['human']);
+    const skill = await page.evaluate(() => window.sent);
+    assert.ok(skill.includes('setoption name UCI_LimitStrength value false'), skill.join('\n'));
+    assert.ok(skill.includes('setoption name Skill Level value 5'));
+    assert.match(await page.inputValue('#pgn'), /\[EngineLevel "Skill Level 5"\]/);
   } else {
     assert.match(await page.inputValue('#pgn'), /\[EngineLevel "full strength"\]/);
   }
