@@ -397,13 +397,13 @@ static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* boa
 // The first piece on each ray that holds an enemy piece at all, kept when it
 // is the enemy's; the piece's word is built only when there is a capture to
 // write.
-template <int SIDE, bool SCORED>
+template <int SIDE, bool SCORED, int RAYS>
 static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
-                              int from, const uint64_t* rays, const int* steps, int stepCount) {
+                              int from, const uint64_t* rays, const int* steps) {
     const Move* captures = capturesFor<SIDE>();
-    int targets[8];
+    int targets[RAYS];
     int found = 0;
-    for (int i = 0; i < stepCount; i++) {
+    for (int i = 0; i < RAYS; i++) {
         if ((rays[i] & occupancy.enemy) == 0) continue;
         const int first = nearestOnRay(rays[i] & occupancy.occupied, steps[i]);
         targets[found] = first;
@@ -447,13 +447,13 @@ template <int SIDE, bool SCORED>
                                           : captureTables.diagonals[bit] | captureTables.straights[bit];
     if ((lines & occupancy.enemy) == 0) return out;
     if (kind == BISHOP)
-        return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
-                                              captureTables.bishopRays[bit], bishopSteps, 4);
+        return addSlideCaptures<SIDE, SCORED, 4>(out, board, occupancy, from,
+                                                 captureTables.bishopRays[bit], bishopSteps);
     if (kind == ROOK)
-        return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
-                                              captureTables.rookRays[bit], rookSteps, 4);
-    return addSlideCaptures<SIDE, SCORED>(out, board, occupancy, from,
-                                          captureTables.queenRays[bit], queenSteps, 8);
+        return addSlideCaptures<SIDE, SCORED, 4>(out, board, occupancy, from,
+                                                 captureTables.rookRays[bit], rookSteps);
+    return addSlideCaptures<SIDE, SCORED, 8>(out, board, occupancy, from,
+                                             captureTables.queenRays[bit], queenSteps);
 }
 
 // Walks the side's pieces in ascending square order, eight squares at a

@@ -65,7 +65,7 @@ void watchDraws(DrawWatch& watch, const Position& game) {
 
 // The table's move for `position` when it holds one and it is legal there; else 0.
 static Move tableMove(const Position& position) {
-    ProbeResult probe = probeEntry(positionKey(position), 0, 0, -MATE_SCORE, MATE_SCORE);
+    ProbeResult probe = probeEntry(positionKey(position), {0, 0, -MATE_SCORE, MATE_SCORE});
     int word = probe.matched ? probe.move & 0xFFFF : 0;
     return word > LAST_MARKER ? legalMoveMatching(position, word) : 0;
 }
@@ -160,11 +160,11 @@ static bool extendLine(Move* line, int& length, int plies, bool mate) {
     holdTableWrites(true);
     for (int depth = 1; depth <= deepest; depth++) {
         Position position = completion.root;
-        int best = 0;
         completion.depth = depth;
-        const int score = search(completion, position, -MATE_SCORE - 1, MATE_SCORE + 1, depth, 0, best, 0);
+        SearchNode node = {-MATE_SCORE - 1, MATE_SCORE + 1, depth, 0, 0, false, false, false, 0};
+        const int score = search(completion, position, node);
         if (score == TIMEOUT_SCORE) break;
-        if (best <= LAST_MARKER) continue;
+        if (node.bestMove <= LAST_MARKER) continue;
         extended = appendSearchedLine(line, length);
         if (mate && isMateScore(score)) break;
     }

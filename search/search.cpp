@@ -266,27 +266,38 @@ static int pieceMaterialOf(const Position& position, int side) {
     return side == WHITE ? position.whitePieceMaterial : position.blackPieceMaterial;
 }
 
-// What a node knows of its position before it searches it.
-struct NodeFacts {
-    bool inCheck;           // the side to move's king stands attacked
-    bool otherKingSafe;     // the other king does not: reached by a legal or a null move
-    uint64_t key;           // the position's key; kept only where the node has more than
-                            // one ply to go, the only nodes that key their children
+
+// A move being tried and the position it reaches.
+struct Child {
+    Position position;
+    Move move;
+    uint64_t key;  // the child's key, where the node has more than one ply to go
 };
 
-static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
-                      int ply, int& bestMove, int nullAllowed, NodeFacts facts);
+// A node's moves as it tries them, and the one being tried.
+struct NodeMoves {
+    MoveList list;
+    SelectionKeys keys;
+    bool quietsToCome;  // the captures came first: the quiet moves are still to come
+    bool plainUnmade;   // near the leaves, out of check: most moves judged without making them
+    CheckInfo checks;   // in check: what gives it
+    Child child;
+};
+
+// A move not tried after all: not legal, or at the root one already reported.
+static const int NOT_TRIED = -TIMEOUT_SCORE;
+
+static int searchNode(SearchContext& c, Position& position, SearchNode& n);
 
 // Null move: the opponent moves twice in a row, in a shallower null-window
 // search. Only the side to move flips; the en-passant square stays. Returns
 // the score for this node's side, or TIMEOUT_SCORE.
-static int nullMoveScore(SearchContext& c, Position& position, int beta, int depth, int ply,
-                         int& slot, NodeFacts facts) {
+static int nullMoveScore(SearchContext& c, Position& position, const SearchNode& n) {
     position.sideToMove ^= COLOUR_SWAP;
-    NodeFacts nullFacts = {!facts.otherKingSafe && kingInCheck(position, position.sideToMove),
-                           true, facts.key ^ sideKey};
-    int r = searchNode(c, position, -beta, 1 - beta, depth - NULL_MOVE_REDUCTION, ply, slot, 0,
-                       nullFacts);
+    SearchNode null = {-n.beta, 1 - n.beta, n.depth - NULL_MOVE_REDUCTION, n.ply, 0, false,
+                       !n.otherKingSafe && kingInCheck(position, position.sideToMove), true,
+                       n.key ^ sideKey};
+    int r = searchNode(c, position, null);
     position.sideToMove ^= COLOUR_SWAP;
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
 }
@@ -294,17 +305,16 @@ static int nullMoveScore(SearchContext& c, Position& position, int beta, int dep
 // Scores a child whose subtree is at least two plies deep by repetition or the
 // table, if either can; otherwise records its key and returns NO_SCORE.
 // `slot` receives the table's move hint.
-static int scoreFromHistory(uint64_t* history, const Position& child, uint64_t key, int depth,
-                            int ply, int alpha, int beta, int& slot) {
-    if (isRepetition(history, key, child.gamePly)) {
-        storeEntry(key, 0, 0, depth - 1, ply, alpha, beta);
+static int scoreFromHistory(uint64_t* history, const Child& child, const TableQuery& query,
+                            int& slot) {
+    if (isRepetition(history, child.key, child.position.gamePly)) {
+        storeEntry(child.key, 0, 0, query);
         return 0;
     }
-    history[child.gamePly] = key;
-    ProbeResult probe = probeEntry(key, depth - 1, ply, alpha, beta);
-    if (probe.matched && depth - 1 > 2) slot = probe.move;
-    if (probe.score != NO_SCORE)
-        storeEntry(key, probe.score, slot & 0xFFFF, depth - 1, ply, alpha, beta);
+    history[child.position.gamePly] = child.key;
+    ProbeResult probe = probeEntry(child.key, query);
+    if (probe.matched && query.depth > 2) slot = probe.move;
+    if (probe.score != NO_SCORE) storeEntry(child.key, probe.score, slot & 0xFFFF, query);
     return probe.score;
 }
 
@@ -314,79 +324,75 @@ static bool isFullWidth(bool inCheck, int depth, int ply) {
 }
 
 // The score of one legal child from the node's point of view, by repetition,
-// the table or its own search; TIMEOUT_SCORE when time ran out below. `key`
-// is the child's key when depth > 1.
-static int scoreChild(SearchContext& c, const Position& position, Position& child, Move m,
-                      uint64_t key, int alpha, int beta, int depth, int ply, NodeFacts facts) {
-    int slot = 0;
-    startLine(c.lines, ply + 1);
-    if (depth > 1) {
-        int known = scoreFromHistory(c.keyHistory, child, key, depth, ply, alpha, beta, slot);
+// the table or its own search; TIMEOUT_SCORE when time ran out below.
+static int scoreChild(SearchContext& c, const Position& position, const SearchNode& n,
+                      Child& child) {
+    startLine(c.lines, n.ply + 1);
+    const TableQuery query = {n.depth - 1, n.ply, n.alpha, n.beta};
+    SearchNode next = {-n.beta, -n.alpha, n.inCheck ? n.depth : n.depth - 1, n.ply + 1, 0, true,
+                       false, true, child.key};
+    if (n.depth > 1) {
+        int known = scoreFromHistory(c.keyHistory, child, query, next.bestMove);
         if (known != NO_SCORE) return known;
     }
-    NodeFacts childFacts = {facts.otherKingSafe ? moveGivesCheck(position, child, m)
-                                                : kingInCheck(child, child.sideToMove),
-                            true, key};
-    int childDepth = facts.inCheck ? depth : depth - 1;
+    next.inCheck = n.otherKingSafe ? moveGivesCheck(position, child.position, child.move)
+                                   : kingInCheck(child.position, child.position.sideToMove);
     // A capture-search child whose stand-pat score reaches its beta ends at
     // once, after its time check; that is decided here without entering it.
-    if (depth <= 1 && !isFullWidth(childFacts.inCheck, childDepth, ply + 1) &&
-        evaluate(child) >= -alpha)
-        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
-    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1, childFacts);
+    if (n.depth <= 1 && !isFullWidth(next.inCheck, next.depth, next.ply) &&
+        evaluate(child.position) >= -n.alpha)
+        return timeIsUp(c) ? TIMEOUT_SCORE : n.alpha;
+    int r = searchNode(c, child.position, next);
     if (r == TIMEOUT_SCORE) return TIMEOUT_SCORE;
-    if (depth > 1) storeEntry(key, -r, slot & 0xFFFF, depth - 1, ply, alpha, beta);
+    if (n.depth > 1) storeEntry(child.key, -r, next.bestMove & 0xFFFF, query);
     return -r;
 }
 
 // Asks for the table entry of the move that selectMove would take next.
-static void prefetchNextChild(const MoveList& list, const SelectionKeys& keys,
-                              const Position& position, uint64_t key) {
-    if (keys.untried == 0) return;
-    const int next = nextChoice(keys, list.count);
-    prefetchEntry(keyAfterMove(key, position, list.moves[next]));
+static void prefetchNextChild(const NodeMoves& moves, const Position& position, uint64_t key) {
+    if (moves.keys.untried == 0) return;
+    const int next = nextChoice(moves.keys, moves.list.count);
+    prefetchEntry(keyAfterMove(key, position, moves.list.moves[next]));
 }
 
 // The score of one legal plain child (isPlainMove) of a node out of check
 // with at most one ply to go: as scoreChild, but a capture-search child that
 // ends on its stand-pat score is never made, nor, below the last full ply,
 // tested for check.
-static int scorePlainChild(SearchContext& c, const Position& position, Position& child, Move m,
-                           int alpha, int beta, int depth, int ply) {
-    const int childDepth = depth - 1;
-    const bool checkDecides = isFullWidth(true, childDepth, ply + 1);
+static int scorePlainChild(SearchContext& c, const Position& position, const SearchNode& n,
+                           Child& child) {
+    const Move m = child.move;
+    const int childDepth = n.depth - 1;
+    const bool checkDecides = isFullWidth(true, childDepth, n.ply + 1);
     bool givesCheck = checkDecides && plainMoveGivesCheck(position, m);
-    if (!isFullWidth(givesCheck, childDepth, ply + 1) &&
-        evaluateAfterPlainMove(position, m) >= -alpha)
-        return timeIsUp(c) ? TIMEOUT_SCORE : alpha;
+    if (!isFullWidth(givesCheck, childDepth, n.ply + 1) &&
+        evaluateAfterPlainMove(position, m) >= -n.alpha)
+        return timeIsUp(c) ? TIMEOUT_SCORE : n.alpha;
     if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
-    child = position;
-    makeMove(child, m);
-    startLine(c.lines, ply + 1);
-    int slot = 0;
-    int r = searchNode(c, child, -beta, -alpha, childDepth, ply + 1, slot, 1,
-                       {givesCheck, true, 0});
+    child.position = position;
+    makeMove(child.position, m);
+    startLine(c.lines, n.ply + 1);
+    SearchNode next = {-n.beta, -n.alpha, childDepth, n.ply + 1, 0, true, givesCheck, true, 0};
+    int r = searchNode(c, child.position, next);
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
 }
 
 // The null move of a node of all moves, or the stand-pat test and the
-// captures of a capture-search node. Returns a score when the node ends there
-// (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
-static int prepareMoves(SearchContext& c, MoveList& list, Position& position, int& alpha,
-                        int beta, int depth, int ply, int nullAllowed, NodeFacts facts) {
-    if (isFullWidth(facts.inCheck, depth, ply)) {
-        if (nullAllowed && depth > 2 && !facts.inCheck &&
+// captures of a capture-search node, which may raise its alpha. Returns a
+// score when the node ends there (a cut-off or TIMEOUT_SCORE), else NO_SCORE.
+static int prepareMoves(SearchContext& c, Position& position, SearchNode& n, MoveList& list) {
+    if (isFullWidth(n.inCheck, n.depth, n.ply)) {
+        if (n.nullAllowed && n.depth > 2 && !n.inCheck &&
             pieceMaterialOf(position, position.sideToMove) > NULL_MOVE_MATERIAL) {
-            int slot = 0;
-            int score = nullMoveScore(c, position, beta, depth, ply, slot, facts);
+            int score = nullMoveScore(c, position, n);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
-            if (score >= beta) return beta;
-            startLine(c.lines, ply);  // the null move's search kept its lines in this ply's row
+            if (score >= n.beta) return n.beta;
+            startLine(c.lines, n.ply);  // the null move's search kept its lines in this ply's row
         }
     } else {
         int standPat = evaluate(position);
-        if (standPat > alpha) alpha = standPat;
-        if (alpha >= beta) return beta;
+        if (standPat > n.alpha) n.alpha = standPat;
+        if (n.alpha >= n.beta) return n.beta;
         generateScoredMoves(list, position, 1);
     }
     return NO_SCORE;
@@ -405,92 +411,101 @@ static bool generateAllWidth(MoveList& list, const Position& position, int hint,
 
 // The next move to try, the highest key first; 0 when none is left. A node
 // whose quiet moves are still to come generates them when its captures run out.
-static Move nextMove(MoveList& list, SelectionKeys& keys, const Position& position,
-                     bool& quietsToCome, bool inCheck) {
-    const Move m = selectMove(list, keys);
-    if (m != 0 || !quietsToCome) return m;
-    quietsToCome = false;
-    generateScoredQuiets(list, position, inCheck);
-    orderQuiets(list, keys);
-    return selectMove(list, keys);
+static Move nextMove(NodeMoves& moves, const Position& position, bool inCheck) {
+    const Move m = selectMove(moves.list, moves.keys);
+    if (m != 0 || !moves.quietsToCome) return m;
+    moves.quietsToCome = false;
+    generateScoredQuiets(moves.list, position, inCheck);
+    orderQuiets(moves.list, moves.keys);
+    return selectMove(moves.list, moves.keys);
 }
 
-static int searchNode(SearchContext& c, Position& position, int alpha, int beta, int depth,
-                      int ply, int& bestMove, int nullAllowed, NodeFacts facts) {
+// The score of the move in `moves.child` from the node's side, by whichever
+// way suits it; TIMEOUT_SCORE, or NOT_TRIED.
+static int tryMove(SearchContext& c, Position& position, const SearchNode& n, NodeMoves& moves) {
+    Child& child = moves.child;
+    const Move m = child.move;
+    // In check, a move that cannot answer it is counted as made and dropped unmade.
+    if (n.inCheck && !moveMayAnswerCheck(position, m, moves.checks)) return NOT_TRIED;
+    if (moves.plainUnmade && isPlainMove(position, m)) {
+        if (plainMoveExposesKing(position, m)) return NOT_TRIED;
+        return scorePlainChild(c, position, n, child);
+    }
+    // The child's table entry is on its way from memory while the move is
+    // made, and the next move's while this one is searched.
+    child.key = 0;
+    if (n.depth > 1) {
+        child.key = keyAfterMove(n.key, position, m);
+        prefetchEntry(child.key);
+        prefetchNextChild(moves, position, n.key);
+    }
+    child.position = position;
+    makeMove(child.position, m);
+    if (n.inCheck ? checkAnswerLeavesKingAttacked(position, child.position, m, moves.checks)
+                  : moveLeavesKingAttacked(position, child.position, m, false))
+        return NOT_TRIED;
+    if (n.ply == 0) {
+        if (c.excludedCount > 0 && isExcluded(c, m)) return NOT_TRIED;
+        c.rootMovesSearched++;
+        if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.rootMovesSearched);
+    }
+    return scoreChild(c, position, n, child);
+}
+
+// A node without a hint searches itself shallower first, for one.
+static int searchForHint(SearchContext& c, Position& position, SearchNode& n) {
+    SearchNode shallower = n;
+    shallower.depth -= IID_REDUCTION;
+    shallower.ply++;
+    shallower.nullAllowed = true;
+    const int r = searchNode(c, position, shallower);
+    n.bestMove = shallower.bestMove;
+    return r;
+}
+
+static int searchNode(SearchContext& c, Position& position, SearchNode& n) {
     if (timeIsUp(c)) return TIMEOUT_SCORE;
-    if (ply > c.selDepth) c.selDepth = ply;
-    MoveList list;
-    int ended = prepareMoves(c, list, position, alpha, beta, depth, ply, nullAllowed, facts);
+    if (n.ply > c.selDepth) c.selDepth = n.ply;
+    NodeMoves moves;
+    int ended = prepareMoves(c, position, n, moves.list);
     if (ended != NO_SCORE) return ended;
-    const bool fullWidth = isFullWidth(facts.inCheck, depth, ply);
-    if (bestMove <= LAST_MARKER && depth > 2) {
-        if (searchNode(c, position, alpha, beta, depth - IID_REDUCTION, ply + 1, bestMove, 1,
-                       facts) == TIMEOUT_SCORE)
-            return TIMEOUT_SCORE;
-    }
-    bool quietsToCome = fullWidth && generateAllWidth(list, position, bestMove, facts.inCheck);
-    SelectionKeys keys;
-    orderMoves(list, bestMove, keys);
-    bestMove = 0;
-
-    // In check, a move that cannot answer it is counted as made and dropped
-    // unmade.
-    CheckInfo checks = {0, 0, 0};
-    if (facts.inCheck) findChecks(position, checks);
-    // Near the leaves, out of check, most moves are judged without making them.
-    const bool plainUnmade = depth <= 1 && !facts.inCheck && facts.otherKingSafe;
-    Position child;
-    for (Move m = nextMove(list, keys, position, quietsToCome, facts.inCheck); m != 0;
-         m = nextMove(list, keys, position, quietsToCome, facts.inCheck)) {
+    const bool fullWidth = isFullWidth(n.inCheck, n.depth, n.ply);
+    if (n.bestMove <= LAST_MARKER && n.depth > 2 &&
+        searchForHint(c, position, n) == TIMEOUT_SCORE)
+        return TIMEOUT_SCORE;
+    moves.quietsToCome = fullWidth && generateAllWidth(moves.list, position, n.bestMove, n.inCheck);
+    orderMoves(moves.list, n.bestMove, moves.keys);
+    n.bestMove = 0;
+    moves.checks = {0, 0, 0};
+    if (n.inCheck) findChecks(position, moves.checks);
+    moves.plainUnmade = n.depth <= 1 && !n.inCheck && n.otherKingSafe;
+    while ((moves.child.move = nextMove(moves, position, n.inCheck)) != 0) {
         if (!countMove(c)) return TIMEOUT_SCORE;
-        if (facts.inCheck && !moveMayAnswerCheck(position, m, checks)) continue;
-        int score;
-        if (plainUnmade && isPlainMove(position, m)) {
-            if (plainMoveExposesKing(position, m)) continue;
-            score = scorePlainChild(c, position, child, m, alpha, beta, depth, ply);
-        } else {
-            // The child's table entry is on its way from memory while the move is
-            // made, and the next move's while this one is searched.
-            uint64_t childKey = 0;
-            if (depth > 1) {
-                childKey = keyAfterMove(facts.key, position, m);
-                prefetchEntry(childKey);
-                prefetchNextChild(list, keys, position, facts.key);
-            }
-            child = position;
-            makeMove(child, m);
-            if (facts.inCheck ? checkAnswerLeavesKingAttacked(position, child, m, checks)
-                              : moveLeavesKingAttacked(position, child, m, false))
-                continue;
-            if (ply == 0) {
-                if (c.excludedCount > 0 && isExcluded(c, m)) continue;
-                c.rootMovesSearched++;
-                if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.rootMovesSearched);
-            }
-            score = scoreChild(c, position, child, m, childKey, alpha, beta, depth, ply, facts);
-        }
+        const int score = tryMove(c, position, n, moves);
+        if (score == NOT_TRIED) continue;
         if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
-        if (score > alpha) {
-            bestMove = m;
-            // A cut-off's line is nobody's; the root reports even a mate that cuts.
-            if (ply == 0) {
-                keepLine(c.lines, ply, m);
-                reportNewBest(c, depth, score, m);
-            }
-            if (score >= beta) return beta;
-            if (ply != 0) keepLine(c.lines, ply, m);
-            alpha = score;
-        } else if (bestMove == 0) {
-            bestMove = 1;
+        if (score <= n.alpha) {
+            if (n.bestMove == 0) n.bestMove = 1;
+            continue;
         }
+        const Move m = moves.child.move;
+        n.bestMove = m;
+        // A cut-off's line is nobody's; the root reports even a mate that cuts.
+        if (n.ply == 0) {
+            keepLine(c.lines, 0, m);
+            reportNewBest(c, n.depth, score, m);
+        }
+        if (score >= n.beta) return n.beta;
+        if (n.ply != 0) keepLine(c.lines, n.ply, m);
+        n.alpha = score;
     }
-
-    if (!fullWidth || bestMove != 0) return alpha;
-    return facts.inCheck ? ply - MATE_SCORE : 0;
+    if (!fullWidth || n.bestMove != 0) return n.alpha;
+    return n.inCheck ? n.ply - MATE_SCORE : 0;
 }
 
-int search(SearchContext& c, Position& position, int alpha, int beta, int depth, int ply,
-           int& bestMove, int nullAllowed) {
-    NodeFacts facts = {kingInCheck(position, position.sideToMove), false, positionKey(position)};
-    return searchNode(c, position, alpha, beta, depth, ply, bestMove, nullAllowed, facts);
+int search(SearchContext& c, Position& position, SearchNode& node) {
+    node.inCheck = kingInCheck(position, position.sideToMove);
+    node.otherKingSafe = false;
+    node.key = positionKey(position);
+    return searchNode(c, position, node);
 }

@@ -24,14 +24,28 @@ int64_t cpuClock();
 // A monotonic wall clock, in microseconds.
 int64_t wallClock();
 
-// Fail-hard negamax search of `position` to `depth` plies. `bestMove` is a hint
-// on entry and the best move (or the marker 0 or 1) on return. Returns
-// TIMEOUT_SCORE, unchanged from below, when the budget has run out or the
-// search was stopped.
+// One node of the search, the record its functions pass down: its window,
+// its plies to go and from the root, its move hint, whether it may pass, and
+// what it knows of its position before it searches it.
+struct SearchNode {
+    int alpha;            // raised as the node's moves raise it
+    int beta;
+    int depth;
+    int ply;
+    int bestMove;         // a hint on entry; the best move, or the marker 0 or 1, on return
+    bool nullAllowed;
+    bool inCheck;         // the side to move's king stands attacked
+    bool otherKingSafe;   // the other king does not: reached by a legal or a null move
+    uint64_t key;         // the position's key; kept only where the node has more than
+                          // one ply to go, the only nodes that key their children
+};
+
+// Fail-hard negamax search of `position` within `node`'s window and depth;
+// the node's check and key are found here. Returns TIMEOUT_SCORE, unchanged
+// from below, when the budget has run out or the search was stopped.
 // The search counts, watches its limits and keeps its expected lines in
 // `context`.
-int search(SearchContext& context, Position& position, int alpha, int beta, int depth, int ply,
-           int& bestMove, int nullAllowed);
+int search(SearchContext& context, Position& position, SearchNode& node);
 
 // Tells the think's thinkingLine hook of `move` at the root, with its
 // expected line.

@@ -173,6 +173,12 @@ static void keepRootLine(SearchContext& c, int rank, int score, int slot) {
     completeLine(c, kept.line, kept.length, score, c.depth);
 }
 
+// An iteration's root, its window closed at the mates the iteration can see:
+// a mate found cuts at once, and ends the deepening.
+static SearchNode rootNode(int depth, int hint) {
+    return {ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, hint, false, false, false, 0};
+}
+
 // After the best move of an iteration, the next best ones, each searched
 // with those before it left out, then all of them reported best first.
 // False when the think was cut meanwhile; the iteration's best move stands.
@@ -181,10 +187,10 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     int lines = std::min(c.limits.multiPv, legalMoveCount(c.root));
     for (c.excludedCount = 1; c.excludedCount < lines; c.excludedCount++) {
         RootLine& next = c.rootLines[c.excludedCount];
-        int slot = next.slot;
-        int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, slot, 0);
-        if (score == TIMEOUT_SCORE || slot <= LAST_MARKER) break;
-        keepRootLine(c, c.excludedCount, score, slot);
+        SearchNode root = rootNode(depth, next.slot);
+        int score = search(c, c.root, root);
+        if (score == TIMEOUT_SCORE || root.bestMove <= LAST_MARKER) break;
+        keepRootLine(c, c.excludedCount, score, root.bestMove);
     }
     const bool whole = c.excludedCount == lines;
     c.excludedCount = 0;
@@ -213,8 +219,9 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
         c.depth = depth;
         c.selDepth = 0;
         c.rootMovesSearched = 0;
-        int score = search(c, c.root, ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0,
-                           c.rootBestMove, 0);
+        SearchNode root = rootNode(depth, c.rootBestMove);
+        int score = search(c, c.root, root);
+        c.rootBestMove = root.bestMove;
         bool cut = score == TIMEOUT_SCORE;
         if (!cut) keptScore = score;
         if (c.rootBestMove > LAST_MARKER) {

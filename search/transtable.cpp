@@ -239,7 +239,7 @@ static int rebaseMate(int score, int storedPly, int ply) {
     return score;
 }
 
-ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
+ProbeResult probeEntry(uint64_t key, const TableQuery& query) {
     uint32_t lock, scoreAndMove, rest;
     loadSlot(transTable.slots[entryIndex(key)], lock, scoreAndMove, rest);
     if (lock != lockOf(key)) return {false, NO_SCORE, 0};
@@ -247,10 +247,10 @@ ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta) {
         return {false, NO_SCORE, 0};  // torn
     const TransEntry entry = decode(lock, scoreAndMove, rest);
     int move = static_cast<int16_t>(entry.move);
-    if (entry.depth < depth) return {true, NO_SCORE, move};
-    int score = rebaseMate(entry.score, entry.ply, ply);
-    bool usable = entry.kind == EXACT || (entry.kind == UPPER_BOUND && score <= alpha) ||
-                  (entry.kind == LOWER_BOUND && score >= beta);
+    if (entry.depth < query.depth) return {true, NO_SCORE, move};
+    int score = rebaseMate(entry.score, entry.ply, query.ply);
+    bool usable = entry.kind == EXACT || (entry.kind == UPPER_BOUND && score <= query.alpha) ||
+                  (entry.kind == LOWER_BOUND && score >= query.beta);
     return {true, usable ? score : NO_SCORE, move};
 }
 
@@ -258,15 +258,17 @@ static thread_local bool writesHeld;
 
 void holdTableWrites(bool held) { writesHeld = held; }
 
-void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta) {
+void storeEntry(uint64_t key, int score, int move, const TableQuery& query) {
     if (writesHeld) return;
     TransSlot& slot = transTable.slots[entryIndex(key)];
     const uint32_t lock = lockOf(key);
-    const uint32_t kind = score <= alpha ? UPPER_BOUND : score >= beta ? LOWER_BOUND : EXACT;
+    const uint32_t kind = score <= query.alpha  ? UPPER_BOUND
+                          : score >= query.beta ? LOWER_BOUND
+                                                : EXACT;
     const uint32_t scoreAndMove =
         static_cast<uint16_t>(score) | static_cast<uint32_t>(static_cast<uint16_t>(move)) << 16;
-    const uint32_t rest = static_cast<uint8_t>(depth) |
-                          static_cast<uint32_t>(static_cast<uint8_t>(ply)) << 8 | kind << 16 |
+    const uint32_t rest = static_cast<uint8_t>(query.depth) |
+                          static_cast<uint32_t>(static_cast<uint8_t>(query.ply)) << 8 | kind << 16 |
                           checkOf(lock, scoreAndMove) << CHECK_SHIFT |
                           static_cast<uint32_t>(tableAge) << AGE_SHIFT;
     slot.lock.store(lock, std::memory_order_relaxed);

@@ -80,8 +80,18 @@ struct ProbeResult {
     __builtin_prefetch(&transTable.slots[entryIndex(key)]);
 }
 
-ProbeResult probeEntry(uint64_t key, int depth, int ply, int alpha, int beta);
-void storeEntry(uint64_t key, int score, int move, int depth, int ply, int alpha, int beta);
+// What a node asks of the table and stores in it: the plies searched below
+// the position, its distance from the root (a mate score's base), and the
+// window its score is judged against.
+struct TableQuery {
+    int depth;
+    int ply;
+    int alpha;
+    int beta;
+};
+
+ProbeResult probeEntry(uint64_t key, const TableQuery& query);
+void storeEntry(uint64_t key, int score, int move, const TableQuery& query);
 // While held, the calling thread's stores are dropped: a search for a line's
 // report only, which must leave the table as the think had it.
 void holdTableWrites(bool held);

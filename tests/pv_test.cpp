@@ -129,10 +129,10 @@ TEST(ExpectedLine, GoesOnThroughTheTable) {
     newGame(game);
     Position afterE4 = game;
     makeMove(afterE4, legalMoveFromText(game, "e2e4"));
-    storeEntry(positionKey(afterE4), 0, legalMoveFromText(afterE4, "e7e5"), 5, 0, -1, 1);
+    storeEntry(positionKey(afterE4), 0, legalMoveFromText(afterE4, "e7e5"), {5, 0, -1, 1});
     Position afterE5 = afterE4;
     makeMove(afterE5, legalMoveFromText(afterE4, "e7e5"));
-    storeEntry(positionKey(afterE5), 0, legalMoveFromText(game, "e2e4"), 5, 0, -1, 1);
+    storeEntry(positionKey(afterE5), 0, legalMoveFromText(game, "e2e4"), {5, 0, -1, 1});
     EXPECT_EQ(HandLine(game, "e2e4").expected(), "e2e4 e7e5");
 }
 

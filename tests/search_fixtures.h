@@ -134,10 +134,10 @@ inline SearchOutcome searchCaught(Position& position, int alpha, int beta, int d
     SearchContext& c = searchState();
     std::memcpy(c.keyHistory, hashHistory, sizeof hashHistory);
     c.nodeCount = 0;
-    int slot = hint;
+    SearchNode node = {alpha, beta, depth, ply, hint, nullAllowed != 0, false, false, 0};
     CatchLines caught;
-    int score = search(c, position, alpha, beta, depth, ply, slot, nullAllowed);
-    return {score, slot, c.nodeCount, caught.lines()};
+    int score = search(c, position, node);
+    return {score, node.bestMove, c.nodeCount, caught.lines()};
 }
 
 }  // namespace searchtests

@@ -175,7 +175,7 @@ TEST_F(SearchNode, IllegalMovesAreCountedAndLeaveNoTrace) {
         stored += entry.lock != 0 || entry.score != 0 || entry.move != 0 || entry.depth != 0;
     }
     EXPECT_EQ(stored, 1);
-    EXPECT_TRUE(probeEntry(key, 1, 0, FULL_ALPHA, FULL_BETA).matched);
+    EXPECT_TRUE(probeEntry(key, {1, 0, FULL_ALPHA, FULL_BETA}).matched);
     int recorded = 0;
     for (uint64_t entry : searchState().keyHistory) recorded += entry != 0;
     EXPECT_EQ(recorded, 1);
@@ -200,7 +200,7 @@ TEST_F(SearchNode, RepetitionScoresZeroWithoutSearch) {
         freshSearchState();
         Position game = gameAfter(c.moves);
         const uint64_t key = positionKey(afterMoves("g1f3"));
-        storeEntry(key, 77, 1234, 9, 0, FULL_ALPHA, FULL_BETA);
+        storeEntry(key, 77, 1234, {9, 0, FULL_ALPHA, FULL_BETA});
         SearchOutcome outcome = searchCaught(game, FULL_ALPHA, FULL_BETA, 2, 0, g1f3);
         ASSERT_FALSE(outcome.lines.empty());
         const TransEntry entry = readEntry(entryIndex(key));

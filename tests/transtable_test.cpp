@@ -40,8 +40,8 @@ TEST_F(TransTable, MateScoresCountFromTheProbingPly) {
     };
     const uint64_t key = keyOf(0x1234, 777);
     for (const RebaseCase& c : cases) {
-        storeEntry(key, c.score, 0, 4, c.storePly, FULL_ALPHA, FULL_BETA);
-        EXPECT_EQ(probeEntry(key, 4, c.probePly, FULL_ALPHA, FULL_BETA).score, c.expected)
+        storeEntry(key, c.score, 0, {4, c.storePly, FULL_ALPHA, FULL_BETA});
+        EXPECT_EQ(probeEntry(key, {4, c.probePly, FULL_ALPHA, FULL_BETA}).score, c.expected)
             << c.score << " stored at ply " << c.storePly << ", read at ply " << c.probePly;
     }
 }
@@ -51,8 +51,8 @@ TEST_F(TransTable, ShallowEntryGivesItsMoveButNoScore) {
     const struct { int storedDepth, wantedDepth; bool scoreUsable; } cases[] = {
         {5, 3, true}, {3, 3, true}, {2, 3, false}, {0, 1, false}};
     for (const auto& c : cases) {
-        storeEntry(key, 17, 1234, c.storedDepth, 0, FULL_ALPHA, FULL_BETA);
-        ProbeResult probe = probeEntry(key, c.wantedDepth, 0, FULL_ALPHA, FULL_BETA);
+        storeEntry(key, 17, 1234, {c.storedDepth, 0, FULL_ALPHA, FULL_BETA});
+        ProbeResult probe = probeEntry(key, {c.wantedDepth, 0, FULL_ALPHA, FULL_BETA});
         EXPECT_TRUE(probe.matched);
         EXPECT_EQ(probe.move, 1234);
         EXPECT_EQ(probe.score, c.scoreUsable ? 17 : NO_SCORE)
@@ -80,10 +80,10 @@ TEST_F(TransTable, BoundsServeOnlyTheWindowsTheyDecide) {
     };
     const uint64_t key = keyOf(7, 11);
     for (const auto& c : cases) {
-        storeEntry(key, 40, 0, 3, 0, c.storeAlpha, c.storeBeta);
+        storeEntry(key, 40, 0, {3, 0, c.storeAlpha, c.storeBeta});
         EXPECT_EQ(readEntry(entryIndex(key)).kind, c.kind)
             << "40 stored in " << c.storeAlpha << ".." << c.storeBeta;
-        EXPECT_EQ(probeEntry(key, 3, 0, c.probeAlpha, c.probeBeta).score, c.expected)
+        EXPECT_EQ(probeEntry(key, {3, 0, c.probeAlpha, c.probeBeta}).score, c.expected)
             << "40 stored in " << c.storeAlpha << ".." << c.storeBeta << ", probed in "
             << c.probeAlpha << ".." << c.probeBeta;
     }
@@ -99,8 +99,8 @@ TEST_F(TransTable, StoredMovesComeBackAsSigned16Bits) {
         {e2e4 & 0xFFFF, (e2e4 & 0xFFFF) - 65536}, {0, 0}, {1, 1}, {8276, 8276}};
     const uint64_t key = keyOf(3, 3);
     for (const auto& c : cases) {
-        storeEntry(key, 0, c.stored, 1, 0, FULL_ALPHA, FULL_BETA);
-        EXPECT_EQ(probeEntry(key, 1, 0, FULL_ALPHA, FULL_BETA).move, c.read) << c.stored;
+        storeEntry(key, 0, c.stored, {1, 0, FULL_ALPHA, FULL_BETA});
+        EXPECT_EQ(probeEntry(key, {1, 0, FULL_ALPHA, FULL_BETA}).move, c.read) << c.stored;
     }
 }
 
@@ -112,20 +112,20 @@ TEST_F(TransTable, LocksAreTheSignedUpperHalf) {
         {keyOf(0xFFFFFFFF, 5), -1},
     };
     for (const auto& c : cases) {
-        storeEntry(c.key, 0, 0, 1, 0, FULL_ALPHA, FULL_BETA);
+        storeEntry(c.key, 0, 0, {1, 0, FULL_ALPHA, FULL_BETA});
         EXPECT_EQ(readEntry(entryIndex(c.key)).lock, c.lock) << std::hex << c.key;
-        EXPECT_TRUE(probeEntry(c.key, 1, 0, FULL_ALPHA, FULL_BETA).matched) << std::hex << c.key;
+        EXPECT_TRUE(probeEntry(c.key, {1, 0, FULL_ALPHA, FULL_BETA}).matched) << std::hex << c.key;
     }
 }
 
 // An untouched entry is lock 0, depth 0, move 0: a key with a zero upper half
 // matches it, but it neither scores nor hints.
 TEST_F(TransTable, EmptyEntryMatchesZeroUpperHalfOnly) {
-    ProbeResult zeroUpper = probeEntry(keyOf(0, 123456), 1, 0, FULL_ALPHA, FULL_BETA);
+    ProbeResult zeroUpper = probeEntry(keyOf(0, 123456), {1, 0, FULL_ALPHA, FULL_BETA});
     EXPECT_TRUE(zeroUpper.matched);
     EXPECT_EQ(zeroUpper.score, NO_SCORE);
     EXPECT_EQ(zeroUpper.move, 0);
-    ProbeResult other = probeEntry(keyOf(1, 123456), 0, 0, FULL_ALPHA, FULL_BETA);
+    ProbeResult other = probeEntry(keyOf(1, 123456), {0, 0, FULL_ALPHA, FULL_BETA});
     EXPECT_FALSE(other.matched);
     EXPECT_EQ(other.score, NO_SCORE);
     EXPECT_EQ(other.move, 0);
@@ -136,11 +136,11 @@ TEST_F(TransTable, EmptyEntryMatchesZeroUpperHalfOnly) {
 TEST_F(TransTable, ClearedTableReadsUntouched) {
     const uint64_t stored = keyOf(7, 99), zeroUpper = keyOf(0, 99);
     for (int clear = 0; clear < 600; clear++) {
-        storeEntry(stored, 55, 1234, 3, 0, FULL_ALPHA, FULL_BETA);
-        ASSERT_EQ(probeEntry(stored, 3, 0, FULL_ALPHA, FULL_BETA).score, 55);
+        storeEntry(stored, 55, 1234, {3, 0, FULL_ALPHA, FULL_BETA});
+        ASSERT_EQ(probeEntry(stored, {3, 0, FULL_ALPHA, FULL_BETA}).score, 55);
         clearTransTable();
-        ASSERT_FALSE(probeEntry(stored, 0, 0, FULL_ALPHA, FULL_BETA).matched) << clear;
-        ProbeResult untouched = probeEntry(zeroUpper, 0, 0, FULL_ALPHA, FULL_BETA);
+        ASSERT_FALSE(probeEntry(stored, {0, 0, FULL_ALPHA, FULL_BETA}).matched) << clear;
+        ProbeResult untouched = probeEntry(zeroUpper, {0, 0, FULL_ALPHA, FULL_BETA});
         ASSERT_TRUE(untouched.matched && untouched.score == 0 && untouched.move == 0) << clear;
     }
 }
@@ -154,10 +154,10 @@ TEST_F(TransTable, NoEntryComesBackAfter256Clears) {
         SCOPED_TRACE(megabytes);
         ASSERT_TRUE(resizeTransTable(megabytes));
         for (int round = 0; round < 3; round++) {
-            storeEntry(key, 77, 1234, 6, 0, FULL_ALPHA, FULL_BETA);
+            storeEntry(key, 77, 1234, {6, 0, FULL_ALPHA, FULL_BETA});
             for (int clear = 1; clear <= 256; clear++) {
                 clearTransTable();
-                ASSERT_FALSE(probeEntry(key, 0, 0, FULL_ALPHA, FULL_BETA).matched)
+                ASSERT_FALSE(probeEntry(key, {0, 0, FULL_ALPHA, FULL_BETA}).matched)
                     << "round " << round << ", " << clear << " clears after the store";
             }
         }
@@ -185,13 +185,13 @@ void writeRawEntry(uint64_t index, const RawEntry& entry) {
     slot.rest.store(entry.rest);
 }
 
-void storeFirst() { storeEntry(TORN_FIRST, 100, 200, 5, 0, FULL_ALPHA, FULL_BETA); }
-void storeSecond() { storeEntry(TORN_SECOND, -300, 400, 9, 0, FULL_ALPHA, FULL_BETA); }
+void storeFirst() { storeEntry(TORN_FIRST, 100, 200, {5, 0, FULL_ALPHA, FULL_BETA}); }
+void storeSecond() { storeEntry(TORN_SECOND, -300, 400, {9, 0, FULL_ALPHA, FULL_BETA}); }
 
 // A probe finds its own whole entry or nothing. Asked for depth 6, the
 // first (depth 5) gives its move alone, the second (depth 9) its score too.
 std::string probeFaults(uint64_t key) {
-    ProbeResult probe = probeEntry(key, 6, 0, FULL_ALPHA, FULL_BETA);
+    ProbeResult probe = probeEntry(key, {6, 0, FULL_ALPHA, FULL_BETA});
     if (!probe.matched) return "";
     const bool first = key == TORN_FIRST;
     if (probe.score == (first ? NO_SCORE : -300) && probe.move == (first ? 200 : 400)) return "";
@@ -210,14 +210,16 @@ TEST_F(TransTable, TornEntriesAreNeverTaken) {
         writeRawEntry(index,
                       {(mix & 1 ? second : first).lock, (mix & 2 ? second : first).scoreAndMove,
                        (mix & 4 ? second : first).rest});
-        EXPECT_FALSE(probeEntry(TORN_FIRST, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
-        EXPECT_FALSE(probeEntry(TORN_SECOND, 1, 0, FULL_ALPHA, FULL_BETA).matched) << "mix " << mix;
+        EXPECT_FALSE(probeEntry(TORN_FIRST, {1, 0, FULL_ALPHA, FULL_BETA}).matched)
+            << "mix " << mix;
+        EXPECT_FALSE(probeEntry(TORN_SECOND, {1, 0, FULL_ALPHA, FULL_BETA}).matched)
+            << "mix " << mix;
     }
     for (const RawEntry& whole : {first, second}) {
         writeRawEntry(index, whole);
         EXPECT_EQ(probeFaults(TORN_FIRST) + probeFaults(TORN_SECOND), "");
         const uint64_t own = whole.lock == first.lock ? TORN_FIRST : TORN_SECOND;
-        EXPECT_TRUE(probeEntry(own, 1, 0, FULL_ALPHA, FULL_BETA).matched);
+        EXPECT_TRUE(probeEntry(own, {1, 0, FULL_ALPHA, FULL_BETA}).matched);
     }
 }
 
@@ -234,7 +236,7 @@ TEST_F(TransTable, ProbesBesideTwoStoringThreadsReadWholeEntries) {
     for (int probe = 0; probe < 400000 && faults.empty(); probe++) {
         const uint64_t key = probe % 2 ? TORN_FIRST : TORN_SECOND;
         faults = probeFaults(key);
-        matched += probeEntry(key, 6, 0, FULL_ALPHA, FULL_BETA).matched;
+        matched += probeEntry(key, {6, 0, FULL_ALPHA, FULL_BETA}).matched;
     }
     done = true;
     one.join();
@@ -253,16 +255,16 @@ TEST_F(TransTable, KeysSharingAnEntry) {
     ASSERT_EQ(first % TT_ENTRIES, twin % TT_ENTRIES);
     ASSERT_EQ(first % TT_ENTRIES, rival % TT_ENTRIES);
 
-    storeEntry(first, 55, 4321, 6, 0, FULL_ALPHA, FULL_BETA);
-    ProbeResult asTwin = probeEntry(twin, 6, 0, FULL_ALPHA, FULL_BETA);
+    storeEntry(first, 55, 4321, {6, 0, FULL_ALPHA, FULL_BETA});
+    ProbeResult asTwin = probeEntry(twin, {6, 0, FULL_ALPHA, FULL_BETA});
     EXPECT_TRUE(asTwin.matched);
     EXPECT_EQ(asTwin.score, 55);
     EXPECT_EQ(asTwin.move, 4321);
-    EXPECT_FALSE(probeEntry(rival, 1, 0, FULL_ALPHA, FULL_BETA).matched);
+    EXPECT_FALSE(probeEntry(rival, {1, 0, FULL_ALPHA, FULL_BETA}).matched);
 
-    storeEntry(rival, -8, 0, 1, 3, FULL_ALPHA, FULL_BETA);  // shallower, yet it replaces
-    EXPECT_FALSE(probeEntry(first, 1, 0, FULL_ALPHA, FULL_BETA).matched);
-    EXPECT_EQ(probeEntry(rival, 1, 0, FULL_ALPHA, FULL_BETA).score, -8);
+    storeEntry(rival, -8, 0, {1, 3, FULL_ALPHA, FULL_BETA});  // shallower, yet it replaces
+    EXPECT_FALSE(probeEntry(first, {1, 0, FULL_ALPHA, FULL_BETA}).matched);
+    EXPECT_EQ(probeEntry(rival, {1, 0, FULL_ALPHA, FULL_BETA}).score, -8);
 }
 
 }  // namespace
