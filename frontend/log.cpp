@@ -7,6 +7,7 @@
 
 #include "board/eval.h"
 #include "board/notation.h"
+#include "search/seams.h"
 
 bool logEnabled = true;
 void (*logTrouble)(const char* message);
@@ -41,11 +42,11 @@ static void tellTrouble(int error) {
 // null, and closes it; any failure is told.
 static void writeLog(const char* mode, const char* prefix, const char* text) {
     if (!keepingLog()) return;
-    FILE* file = fopen(logFile(), mode);
+    FILE* file = engineSeams().openLog(logFile(), mode);
     if (!file) return tellTrouble(errno);
     bool written = !text || fprintf(file, "%s%s\n", prefix, text) >= 0;
     int error = errno;
-    if (fclose(file) != 0 && written) written = false, error = errno;
+    if (engineSeams().closeLog(file) != 0 && written) written = false, error = errno;
     if (!written) tellTrouble(error);
 }
 

@@ -10,6 +10,7 @@
 #include "board/legalmove.h"
 #include "board/makemove.h"
 #include "frontend/log.h"
+#include "search/seams.h"
 
 bool parseMove(const char* line, Move& move) {
     if (!startsWithMove(line)) return false;
@@ -45,9 +46,10 @@ int appendLine(char* text, int size, int length, const Position& root, const Mov
 }
 
 void sendLine(const char* text) {
-    fputs(text, stdout);
-    fputc('\n', stdout);
-    fflush(stdout);
+    FILE* output = engineOutput();
+    fputs(text, output);
+    fputc('\n', output);
+    fflush(output);
 }
 
 void sendMoveLine(Move move) {
@@ -59,8 +61,8 @@ void sendMoveLine(Move move) {
 void sendMoveText(const char* text) {
     char line[16];
     snprintf(line, sizeof line, "move %s\n", text);
-    fputs(line, stdout);
-    fflush(stdout);
+    fputs(line, engineOutput());
+    fflush(engineOutput());
     appendLog("sent> ", line);
 }
 
@@ -68,9 +70,9 @@ void printThinkingLine(const ThinkReport& report) {
     char text[5];
     formatMove(report.move, text);
     int64_t centiseconds = report.elapsedMicros / 10000;
-    printf("%d %d %" PRId64 " %" PRId64 " %s%s\n", report.depth, report.score, centiseconds,
-           report.nodes, report.newBest ? "*" : "", text);
-    fflush(stdout);
+    fprintf(engineOutput(), "%d %d %" PRId64 " %" PRId64 " %s%s\n", report.depth, report.score,
+            centiseconds, report.nodes, report.newBest ? "*" : "", text);
+    fflush(engineOutput());
 }
 
 bool outputGone() {

@@ -14,6 +14,7 @@
 #include "frontend/output.h"
 #include "frontend/version.h"
 #include "search/search.h"
+#include "search/seams.h"
 #include "search/think.h"
 #include "search/timeman.h"
 #include "search/transtable.h"
@@ -109,8 +110,8 @@ static void badFigures(const char* command) {
 static void takeBack(int moves) { replayGame(game, game.gamePly - moves); }
 
 static void handshake(const char*) {
-    fputs(FEATURES, stdout);
-    fflush(stdout);
+    fputs(FEATURES, engineOutput());
+    fflush(engineOutput());
 }
 
 static void newGameCommand(const char*) {

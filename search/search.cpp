@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
-#include <ctime>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -19,22 +17,6 @@
 static const int NULL_MOVE_REDUCTION = 3;
 static const int NULL_MOVE_MATERIAL = 400;
 static const int IID_REDUCTION = 2;
-
-int64_t cpuClock() {
-#ifdef __EMSCRIPTEN__
-    // WebAssembly's clock() counts whole milliseconds in 32 bits and wraps
-    // after 36 minutes; the engine's one thinking thread there has the wall
-    // clock for its processor time.
-    return wallClock();
-#else
-    return static_cast<int64_t>(std::clock()) * 1000000 / CLOCKS_PER_SEC;
-#endif
-}
-
-int64_t wallClock() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop and the
 // clock, in that order.

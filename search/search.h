@@ -4,6 +4,7 @@
 
 #include "board/position.h"
 #include "search/context.h"
+#include "search/seams.h"
 
 constexpr int TIMEOUT_SCORE = 300000;
 constexpr int FULL_WIDTH_PLY_LIMIT = 32;
@@ -18,11 +19,6 @@ constexpr uint32_t HINT_BONUS = 134217728u;
 // Best-move slot values up to this are markers (0: no legal move, 1: none
 // raised alpha) or, as a hint, mean no hint; move words lie far above.
 constexpr int LAST_MARKER = 99;
-
-// Processor time used by the process, in microseconds.
-int64_t cpuClock();
-// A monotonic wall clock, in microseconds.
-int64_t wallClock();
 
 // One node of the search, the record its functions pass down: its window,
 // its plies to go and from the root, its move hint, whether it may pass, and

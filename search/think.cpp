@@ -16,6 +16,7 @@
 #include "board/random.h"
 #include "search/pv.h"
 #include "search/search.h"
+#include "search/seams.h"
 
 static const int OPENING_D2D4 = 84 + 64 * 128;
 static const int OPENING_E2E4 = 85 + 65 * 128;
@@ -68,7 +69,8 @@ static pthread_t helperThreads[MAX_THREADS - 1];
 static int helpersUsed;  // the contexts that thinks have touched since the last clear
 
 void setSearchThreads(int threads) {
-    threadCount = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
+    const int most = engineSeams().mostThreads > 0 ? engineSeams().mostThreads : MAX_THREADS;
+    threadCount = threads < 1 ? 1 : threads > most ? most : threads;
     shortfallSaid = false;
 }
 
@@ -291,7 +293,9 @@ static void startThink(SearchContext& c, const Position& game, const ThinkLimits
     watchDraws(c.draws, game);
 }
 
-ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& given) {
+    ThinkLimits limits = given;
+    if (engineSeams().holdThink) engineSeams().holdThink(limits);
     // The caller's stop is lowered by the thread that raises it, the caller's
     // own: a think starts unstopped.
     if (limits.stop) limits.stop->store(false);

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "search/seams.h"
+
 static const int CLOCK_SHARE = 30;  // a move gets a thirtieth of the clock
 
 static int heldToInt(int64_t micros) {
@@ -9,8 +11,9 @@ static int heldToInt(int64_t micros) {
 }
 
 int versionOneBudget(int clockCentiseconds, int incrementSeconds) {
-    return heldToInt(static_cast<int64_t>(incrementSeconds) * 1000000 +
-                     static_cast<int64_t>(clockCentiseconds / CLOCK_SHARE) * 10000);
+    const int budget = heldToInt(static_cast<int64_t>(incrementSeconds) * 1000000 +
+                                 static_cast<int64_t>(clockCentiseconds / CLOCK_SHARE) * 10000);
+    return engineSeams().holdMoveBudget ? engineSeams().holdMoveBudget(budget) : budget;
 }
 
 int clockBudget(int64_t clockMicros, int64_t incrementMicros) {

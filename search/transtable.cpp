@@ -15,6 +15,7 @@
 #endif
 
 #include "search/think.h"
+#include "search/seams.h"
 
 static TransSlot standardSlots[TT_ENTRIES];
 TransTable transTable = {standardSlots, TT_ENTRIES, true};
@@ -164,6 +165,8 @@ void clearTransTable() {
 }
 
 bool resizeTransTable(int megabytes) {
+    const int largest = engineSeams().mostTableMegabytes;
+    if (largest > 0 && megabytes > largest) megabytes = largest;
     if (megabytes == tableMegabytes) return true;
     TransTable table = {standardSlots, TT_ENTRIES, true};
     if (megabytes != TT_STANDARD_MEGABYTES) {

@@ -29,6 +29,7 @@
 #include "rules_check.h"
 #include "board/keys.h"
 #include "search/search.h"
+#include "search/seams.h"
 #include "search/think.h"
 #include "search/transtable.h"
 #include "frontend/freshengine.h"
@@ -43,17 +44,17 @@ void freshEngine() {
     logEnabled = false;
 }
 
-// What `run` writes to standard output, thinking lines and "move " lines.
+// What `run` sends, thinking lines and "move " lines, caught through the
+// engine's output seam.
 template <class Action>
 std::string standardOutputOf(Action run) {
-    fflush(stdout);
     FILE* captured = tmpfile();
-    int saved = dup(1);
-    dup2(fileno(captured), 1);
+    EngineSeams seams = engineSeams();
+    EngineSeams catching = seams;
+    catching.output = captured;
+    setEngineSeams(catching);
     run();
-    fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
+    setEngineSeams(seams);
     std::string output;
     rewind(captured);
     for (int c; (c = fgetc(captured)) != EOF;) output += static_cast<char>(c);
