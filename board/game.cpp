@@ -6,18 +6,20 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 
-Move gameMoves[MAX_GAME_MOVES];
-Position gameBase;
-static bool baseSetUp;  // false: the standard array
-static int baseHalfmoves;
+GameRecord gameRecord;
+Move (&gameMoves)[MAX_GAME_MOVES] = gameRecord.moves;
+Position& gameBase = gameRecord.base;
+uint64_t (&hashHistory)[HISTORY_ENTRIES] = gameRecord.keys;
 
-bool playMove(Position& game, Move move) {
+bool recordMove(GameRecord& record, Position& game, Move move) {
     if (game.gamePly < 0 || game.gamePly >= MAX_GAME_MOVES) return false;
-    gameMoves[game.gamePly] = move;
+    record.moves[game.gamePly] = move;
     makeMove(game, move);
-    hashHistory[game.gamePly] = positionKey(game);
+    record.keys[game.gamePly] = positionKey(game);
     return true;
 }
+
+bool playMove(Position& game, Move move) { return recordMove(gameRecord, game, move); }
 
 static void buildCastleMask() {
     memset(castleMask, 0, sizeof castleMask);
@@ -42,14 +44,14 @@ static void setStandardArray(Position& position) {
     position.gamePly = 0;
 }
 
-void copyGameBase(Position& position) {
-    if (baseSetUp)
-        position = gameBase;
+void copyBase(const GameRecord& record, Position& position) {
+    if (record.baseSetUp)
+        position = record.base;
     else
         setStandardArray(position);
 }
 
-int gameBaseHalfmoves() { return baseSetUp ? baseHalfmoves : 0; }
+void copyGameBase(Position& position) { copyBase(gameRecord, position); }
 
 void resetGame(Position& position) {
     copyGameBase(position);
@@ -64,7 +66,8 @@ void replayGame(Position& position, int count) {
 }
 
 void newGame(Position& position) {
-    baseSetUp = false;
+    gameRecord.baseSetUp = false;
+    gameRecord.baseHalfmoves = 0;
     hashHistory[0] = 0;
     resetGame(position);
 }
@@ -74,8 +77,8 @@ void newGame(Position& position) {
 void newGameFrom(Position& position, const Position& base, int halfmoveClock) {
     gameBase = base;
     gameBase.gamePly = 0;
-    baseSetUp = true;
-    baseHalfmoves = halfmoveClock;
+    gameRecord.baseSetUp = true;
+    gameRecord.baseHalfmoves = halfmoveClock;
     resetGame(position);
     hashHistory[0] = isStandardStart(position) ? 0 : positionKey(position);
 }

@@ -1,15 +1,30 @@
 // The game record, new game and take-back by replay from the game's base.
 #pragma once
+#include "board/keys.h"
 #include "board/position.h"
 
 constexpr int MAX_GAME_MOVES = 1000;
 
-extern Move gameMoves[MAX_GAME_MOVES];
-// The position the record starts from: the standard array unless set up.
-extern Position gameBase;
+// A game as played: the position it starts from, and the moves and the keys
+// of the positions since.
+struct GameRecord {
+    Position base;  // the standard array unless set up
+    bool baseSetUp;
+    int baseHalfmoves;  // counted towards the fifty-move rule before the base
+    Move moves[MAX_GAME_MOVES];
+    uint64_t keys[HISTORY_ENTRIES];  // of the position after each half-move
+};
 
-// Puts a move into the game: records it, makes it and keys the new position.
-// A full record refuses the move and returns false: a game that long is over.
+// The game being played, and its moves and base by their own names.
+extern GameRecord gameRecord;
+extern Move (&gameMoves)[MAX_GAME_MOVES];
+extern Position& gameBase;
+
+// Puts a move into `record`: records it, makes it in `game`, the record's
+// last position, and keys the new position. A full record refuses the move
+// and returns false: a game that long is over.
+bool recordMove(GameRecord& record, Position& game, Move move);
+// recordMove into the game being played.
 bool playMove(Position& game, Move move);
 // The game's base position, with the tables that position code relies on.
 void resetGame(Position& position);
@@ -20,9 +35,8 @@ void replayGame(Position& position, int count);
 // position is set to it.
 void newGame(Position& position);
 void newGameFrom(Position& position, const Position& base, int halfmoveClock = 0);
-// The game's base position as it stands, without rebuilding any table, and
-// its count towards the fifty-move rule.
+// A record's base position as it stands, without rebuilding any table.
+void copyBase(const GameRecord& record, Position& position);
 void copyGameBase(Position& position);
-int gameBaseHalfmoves();
 // The standard array with white to move, no move played.
 bool isStandardStart(const Position& position);

@@ -6,7 +6,6 @@
 
 uint64_t zobristKeys[ZOBRIST_ENTRIES];
 uint64_t sideKey;
-uint64_t hashHistory[HISTORY_ENTRIES];
 
 // One key from six draws. Each draw is its own statement: the order of
 // several draws within one expression is unspecified.

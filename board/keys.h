@@ -10,8 +10,9 @@ constexpr int REPETITION_WINDOW = 40;
 
 extern uint64_t zobristKeys[ZOBRIST_ENTRIES];
 extern uint64_t sideKey;
-// Key of the position reached after each half-move of the current line.
-extern uint64_t hashHistory[HISTORY_ENTRIES];
+// Key of the position reached after each half-move of the game being played
+// (the game record's keys).
+extern uint64_t (&hashHistory)[HISTORY_ENTRIES];
 
 // Fills the keys from the unseeded generator, so they are the same in every run.
 void initKeys();

@@ -100,7 +100,7 @@ ThinkLimits benchLimits(int depth) {
 // The think of a fresh engine, in CPU microseconds.
 static ThinkResult benchThink(const Position& game, int depth, int64_t& ticks) {
     int64_t start = cpuClock();
-    ThinkResult result = think(engineSearch, game, benchLimits(depth));
+    ThinkResult result = think(engineSearch, gameRecord, game, benchLimits(depth));
     ticks = cpuClock() - start;
     return result;
 }

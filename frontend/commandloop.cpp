@@ -56,7 +56,7 @@ static void engineTurn() {
     if (game.gamePly >= MAX_GAME_MOVES) return;
     ThinkLimits limits = clockLimits(moveBudget);
     limits.hooks = versionOneHooks;
-    Move move = think(engineSearch, game, limits).move;
+    Move move = think(engineSearch, gameRecord, game, limits).move;
     if (move == 0) return;
     sendMoveLine(move);
     playIntoGame(game, move);

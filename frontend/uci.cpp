@@ -576,7 +576,7 @@ static bool startSearch(const char* command) {
     quitting = false;
     infoLinesSent = 0;
     lastInfoMicros = wallClock();
-    ThinkResult found = think(engineSearch, game, limits);
+    ThinkResult found = think(engineSearch, gameRecord, game, limits);
     if (quitting) return false;
     if (infoLinesSent == 0) sendRootInfo(found);
     sendBestMove(found);

@@ -437,12 +437,13 @@ static ThinkLimits thinkLimits() {
     return limits;
 }
 
-static ThinkResult runThink(Thinking kind, const Position& root, const ThinkLimits& limits) {
+static ThinkResult runThink(Thinking kind, const GameRecord& record, const Position& root,
+                            const ThinkLimits& limits) {
     thinkRoot = &root;
     thinkRootMoves = legalMoveCount(root);
     thinkEnd = ThinkEnd::ON_ITS_OWN;
     thinking = kind;
-    ThinkResult found = think(engineSearch, root, limits);
+    ThinkResult found = think(engineSearch, record, root, limits);
     thinking = Thinking::NONE;
     thinkRoot = &game;
     return found;
@@ -484,13 +485,16 @@ static ThinkResult ponderAfter(const ThinkResult& found) {
     ThinkResult none = {};
     if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= MAX_GAME_MOVES)
         return none;
+    // The game with the reply expected, in a record of its own: the game's
+    // stays as it is.
+    GameRecord pondered = gameRecord;
     Position root = game;
     ponderReply = found.line[1];
-    if (!playMove(root, ponderReply) || legalMoveCount(root) == 0) return none;
+    if (!recordMove(pondered, root, ponderReply) || legalMoveCount(root) == 0) return none;
     ThinkLimits limits = ownMoveLimits();
     limits.pondering = true;
     ponderHitCame = false;
-    ThinkResult reply = runThink(Thinking::PONDER, root, limits);
+    ThinkResult reply = runThink(Thinking::PONDER, pondered, root, limits);
     ponderReply = 0;
     if (!ponderHitCame || thinkEnd == ThinkEnd::ABANDONED || reply.move == 0) return none;
     sendOwnMove(reply.move, ponderHitAt);
@@ -502,7 +506,7 @@ static void playEngineMove() {
     ThinkLimits limits = ownMoveLimits();
     limits.randomOpening = true;
     int64_t started = wallClock();
-    ThinkResult found = runThink(Thinking::OWN_MOVE, game, limits);
+    ThinkResult found = runThink(Thinking::OWN_MOVE, gameRecord, game, limits);
     if (thinkEnd == ThinkEnd::ABANDONED || found.move == 0) return;
     sendOwnMove(found.move, started);
     while (found.move != 0) found = ponderAfter(found);
@@ -514,7 +518,7 @@ static void analyse() {
     ThinkLimits limits = thinkLimits();
     limits.infinite = true;
     limits.multiPv = multiPv;
-    runThink(Thinking::ANALYSIS, game, limits);
+    runThink(Thinking::ANALYSIS, gameRecord, game, limits);
 }
 
 // ---------------------------------------------------------------------------

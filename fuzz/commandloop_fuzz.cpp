@@ -32,7 +32,7 @@ static int64_t earlierThinksNodes;  // of the input's finished thinks
 static int64_t lastNodeCount;
 
 static int64_t nodeClock() {
-    const int64_t nodeCount = engineSearch.nodeCount;
+    const int64_t nodeCount = engineSearch.state.nodeCount;
     if (nodeCount < lastNodeCount) earlierThinksNodes += lastNodeCount;  // a new think began
     lastNodeCount = nodeCount;
     return (earlierThinksNodes + nodeCount) * MICROS_PER_NODE;

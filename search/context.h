@@ -1,7 +1,8 @@
-// One think's state: what the front end asks of it, what the search counts
-// and keeps as it goes, and the position it searches, a copy of the game's
-// own so that the game is never touched. The transposition table is the one
-// thing thinks share.
+// One think's records, each apart: what the front end asks of it (its
+// limits), what carries from one think to the next of a game, the think's
+// working state with the position it searches (a copy of the game's own, so
+// that the game is never touched), the several lines' bookkeeping and the
+// threads'. The transposition table is the one thing thinks share.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,13 @@ constexpr int MAX_LINE = 64;
 constexpr int MAX_MULTI_PV = 64;
 constexpr int MAX_THREADS = 64;
 
+// A best-move slot: a move word, or a marker (0: no legal move, 1: none
+// raised alpha). As a hint: a move word, a table's move read as a signed
+// 16-bit number, or a marker, meaning no hint. Move words lie far above the
+// markers.
+using MoveSlot = int;
+constexpr MoveSlot LAST_MARKER = 99;
+
 // What bounds one think besides its own rules (the mate stop, the last depth).
 struct ThinkLimits {
     int lastDepth;           // the deepest iteration
@@ -32,7 +40,8 @@ struct ThinkLimits {
     std::atomic<bool>* stop; // raised from any thread: unwind now; null: nobody stops it
     ThinkHooks hooks;
     int multiPv;             // root moves reported with their lines each iteration; 0 or 1: one
-    bool pondering;          // on the opponent's time: no clock and no answer until ponderHit
+    bool pondering;          // on the opponent's time: no clock and no answer until ponderHit,
+                             // which sets it and the budget anew
     int firstDepth;          // 0: FIRST_DEPTH
     bool wholeLines;         // a mate's line runs to the mate, each of several to the depth
 };
@@ -59,7 +68,7 @@ struct LineTable {
 struct RootLine {
     Move move;
     int score;
-    int slot;  // the move's best-move slot, its next iteration's hint
+    MoveSlot slot;  // the move's best-move slot, its next iteration's hint
     int length;
     Move line[MAX_LINE];
 };
@@ -73,22 +82,22 @@ struct DrawWatch {
     int halfmoves;
 };
 
-struct SearchContext {
-    ThinkLimits limits;
-    // Kept from one think to the next of a game: the root's best move, the
-    // next think's first hint, and the score of its last iteration.
-    int rootBestMove;
+// What carries from one think to the next of a game: the root's best move,
+// the next think's first hint, and the score of its last iteration.
+struct ThinkCarry {
+    MoveSlot rootBestMove;
     int lastScore;
-    // The think's own.
+};
+
+// A think's working state: its root, what it has counted and when it
+// started, and the lines it expects.
+struct ThinkState {
     Position root;
     uint64_t keyHistory[HISTORY_ENTRIES];  // the game's keys, then the line searched
     int64_t nodeCount;
     int64_t nextTimeCheck;
     int64_t searchStart;  // microseconds on the limits' clock
     int64_t budgetStart;  // when the budget began: the search's start, or the ponder hit
-    bool pondering;
-    int timeBudget;       // microseconds
-    bool budgetCuts;      // a search past timeBudget unwinds
     int64_t nodeStop;     // the count the search never passes
     int depth;            // the iteration being searched
     int selDepth;         // the deepest ply the iteration has reached
@@ -97,13 +106,32 @@ struct SearchContext {
     Move rootLine[MAX_PLY];  // of the last root move that raised alpha
     int rootLineLength;
     DrawWatch draws;
-    // Several root moves: those already reported this iteration are left out.
+};
+
+// Several root moves: those already reported this iteration are left out.
+struct SeveralLines {
     RootLine rootLines[MAX_MULTI_PV];
     int excludedCount;
-    // Threads: a helper publishes its count here; the main thread sums them.
+};
+
+// Threads: a helper publishes its count; the main thread sums them.
+struct ThinkThreads {
     std::atomic<int64_t>* publishedNodes;
     int helpers;
 };
+
+struct SearchContext {
+    ThinkLimits limits;  // as the think was given them, then as ponderHit changes them
+    ThinkCarry carry;
+    ThinkState state;
+    SeveralLines several;
+    ThinkThreads threads;
+};
+
+// Whether a search that runs past the budget unwinds.
+inline bool budgetCuts(const ThinkLimits& limits) {
+    return limits.budgeted && !limits.infinite && !limits.pondering;
+}
 
 // The nodes of the think, its helper threads' included.
 int64_t nodesSearched(const SearchContext& context);

@@ -41,13 +41,13 @@ static bool samePosition(const Position& a, const Position& b) {
     return memcmp(a.board, b.board, sizeof a.board) == 0 && a.sideToMove == b.sideToMove;
 }
 
-void watchDraws(DrawWatch& watch, const Position& game) {
+void watchDraws(DrawWatch& watch, const GameRecord& record, const Position& game) {
     Position position;
-    copyGameBase(position);
+    copyBase(record, position);
     restartWatch(watch, positionKey(position));
-    watch.halfmoves = gameBaseHalfmoves();
+    watch.halfmoves = record.baseSetUp ? record.baseHalfmoves : 0;
     for (int i = 0; i < game.gamePly && i < MAX_GAME_MOVES; i++) {
-        const Move move = gameMoves[i];
+        const Move move = record.moves[i];
         // A record that does not hold the game's moves (a position set up
         // with its ply counted but no moves) is not replayed.
         if ((position.board[moveFrom(move)] & position.sideToMove) == 0) break;
@@ -71,16 +71,16 @@ static Move tableMove(const Position& position) {
 }
 
 int expectedLine(const SearchContext& context, Move* line, int most) {
-    DrawWatch watch = context.draws;
-    Position position = context.root;
+    DrawWatch watch = context.state.draws;
+    Position position = context.state.root;
     int length = 0;
     bool searched = true;  // still on the search's own line
     while (length < most) {
         Move move = 0;
         if (length == 0)
-            move = context.rootLine[0] & 0xFFFF;  // the move reported, legal by the search's test
-        else if (searched && length < context.rootLineLength)
-            move = legalMoveMatching(position, context.rootLine[length]);
+            move = context.state.rootLine[0] & 0xFFFF;  // the move reported, legal by the search's test
+        else if (searched && length < context.state.rootLineLength)
+            move = legalMoveMatching(position, context.state.rootLine[length]);
         searched = searched && move != 0;
         if (!searched) move = tableMove(position);
         if (move == 0) break;
@@ -112,17 +112,17 @@ static int wholeLength(const SearchContext& c, int score, int depth) {
 // The position at the end of the line, its keys in the completion's history;
 // false when the line ends where the game is drawn.
 static bool replayLine(const SearchContext& c, const Move* line, int length) {
-    DrawWatch watch = c.draws;
-    Position& position = completion.root;
-    position = c.root;
+    DrawWatch watch = c.state.draws;
+    Position& position = completion.state.root;
+    position = c.state.root;
     const int basePly = position.gamePly;
     if (basePly < 0 || basePly + length + MAX_PLY >= HISTORY_ENTRIES) return false;
-    memcpy(completion.keyHistory, c.keyHistory, (basePly + 1) * sizeof c.keyHistory[0]);
+    memcpy(completion.state.keyHistory, c.state.keyHistory, (basePly + 1) * sizeof c.state.keyHistory[0]);
     for (int i = 0; i < length; i++) {
         Position before = position;
         makeMove(position, line[i]);
         const uint64_t key = positionKey(position);
-        completion.keyHistory[position.gamePly] = key;
+        completion.state.keyHistory[position.gamePly] = key;
         if (drawnAfter(watch, before, line[i], key)) return false;
     }
     return true;
@@ -133,17 +133,17 @@ static void startCompletion(const SearchContext& c) {
     s.limits = {};
     s.limits.clock = c.limits.clock;
     s.limits.stop = c.limits.stop;
-    s.nodeCount = 0;
-    s.nextTimeCheck = TIME_CHECK_INTERVAL;
-    s.searchStart = s.budgetStart = c.searchStart;
-    s.nodeStop = COMPLETION_NODES;
+    s.state.nodeCount = 0;
+    s.state.nextTimeCheck = TIME_CHECK_INTERVAL;
+    s.state.searchStart = s.state.budgetStart = c.state.searchStart;
+    s.state.nodeStop = COMPLETION_NODES;
 }
 
 // The completion's line from its root, each move checked legal, after `line`.
 static int appendSearchedLine(Move* line, int length) {
-    Position position = completion.root;
-    for (int i = 0; i < completion.lines.length[0] && length < MAX_LINE; i++) {
-        const Move move = legalMoveMatching(position, completion.lines.moves[0][i]);
+    Position position = completion.state.root;
+    for (int i = 0; i < completion.state.lines.length[0] && length < MAX_LINE; i++) {
+        const Move move = legalMoveMatching(position, completion.state.lines.moves[0][i]);
         if (move == 0) break;
         line[length++] = move;
         makeMove(position, move);
@@ -159,8 +159,8 @@ static bool extendLine(Move* line, int& length, int plies, bool mate) {
     int extended = length;
     holdTableWrites(true);
     for (int depth = 1; depth <= deepest; depth++) {
-        Position position = completion.root;
-        completion.depth = depth;
+        Position position = completion.state.root;
+        completion.state.depth = depth;
         SearchNode node = {-MATE_SCORE - 1, MATE_SCORE + 1, depth, 0, 0, false, false, false, 0};
         const int score = search(completion, position, node);
         if (score == TIMEOUT_SCORE) break;

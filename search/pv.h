@@ -1,13 +1,14 @@
 // The line the engine expects: the search's own, checked and extended through
 // the table, and ended where the game would be drawn.
 #pragma once
+#include "board/game.h"
 #include "board/position.h"
 #include "search/context.h"
 
 // The game's positions since its last capture or pawn move and its count
-// towards the fifty-move rule, from the game record; when the record does not
+// towards the fifty-move rule, from its record; when the record does not
 // lead to `game` (a position set up without one), only `game` itself.
-void watchDraws(DrawWatch& watch, const Position& game);
+void watchDraws(DrawWatch& watch, const GameRecord& record, const Position& game);
 
 // From the root of `context`: the search's line of the root move that raised
 // alpha last, every move checked legal in turn, then the table's move for

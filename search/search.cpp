@@ -21,19 +21,19 @@ static const int IID_REDUCTION = 2;
 // Every TIME_CHECK_INTERVAL nodes: the front end's input, the stop and the
 // clock, in that order.
 static bool timeIsUp(SearchContext& c) {
-    if (c.nodeCount <= c.nextTimeCheck) return false;
-    c.nextTimeCheck = c.nodeCount + TIME_CHECK_INTERVAL;
-    if (c.publishedNodes) c.publishedNodes->store(c.nodeCount, std::memory_order_relaxed);
+    if (c.state.nodeCount <= c.state.nextTimeCheck) return false;
+    c.state.nextTimeCheck = c.state.nodeCount + TIME_CHECK_INTERVAL;
+    if (c.threads.publishedNodes) c.threads.publishedNodes->store(c.state.nodeCount, std::memory_order_relaxed);
     if (c.limits.hooks.poll) c.limits.hooks.poll();
     if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
-    return c.budgetCuts && c.limits.clock() - c.budgetStart > c.timeBudget;
+    return budgetCuts(c.limits) && c.limits.clock() - c.state.budgetStart > c.limits.timeBudget;
 }
 
 // Counts one more move made (or dropped unmade); false when the node limit
 // forbids it, and the search unwinds with the count at the limit.
 static bool countMove(SearchContext& c) {
-    if (c.nodeCount >= c.nodeStop) return false;
-    c.nodeCount++;
+    if (c.state.nodeCount >= c.state.nodeStop) return false;
+    c.state.nodeCount++;
     return true;
 }
 
@@ -90,7 +90,7 @@ static __m128i pastTheEnd(const MoveList& list, int first) {
 // The generator has put each move's piece-square gain for the mover into its
 // ordering key; the hint bonus is added here, with wrapping 32-bit arithmetic.
 // Eight moves at a time; the lanes past the list's end take key -1.
-static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
+static void orderMoves(MoveList& list, MoveSlot hint, SelectionKeys& keys) {
     // A marker is no move's word: only a hint from the table or the
     // shallower search can match.
     if (hint < 0 || hint > LAST_MARKER) {
@@ -135,7 +135,7 @@ static int highestKeyIndex(const SelectionKeys& keys, int count) {
 #else
 static int moveKey(Move m) { return (m >> 16) & 0x3FFF; }
 
-static void orderMoves(MoveList& list, int hint, SelectionKeys& keys) {
+static void orderMoves(MoveList& list, MoveSlot hint, SelectionKeys& keys) {
     const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
     for (int i = 0; i < list.count; i++) {
         uint32_t m = static_cast<uint32_t>(list.moves[i]);
@@ -210,14 +210,14 @@ void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newB
     Move line[MAX_LINE];
     int length = expectedLine(c, line, MAX_LINE);
     completeLine(c, line, length, score, depth);
-    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.searchStart,
-                                 nodesSearched(c), move, newBest, line, length, 0, c.selDepth});
+    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.state.searchStart,
+                                 nodesSearched(c), move, newBest, line, length, 0, c.state.selDepth});
 }
 
 // Whether a root move is one of those already reported at this depth.
 static bool isExcluded(const SearchContext& c, Move m) {
-    for (int i = 0; i < c.excludedCount; i++)
-        if ((c.rootLines[i].move & 0xFFFF) == (m & 0xFFFF)) return true;
+    for (int i = 0; i < c.several.excludedCount; i++)
+        if ((c.several.rootLines[i].move & 0xFFFF) == (m & 0xFFFF)) return true;
     return false;
 }
 
@@ -237,9 +237,9 @@ static void startLine(LineTable& lines, int ply) {
 }
 
 static void reportNewBest(SearchContext& c, int depth, int score, Move m) {
-    const int length = c.lines.length[0];
-    for (int i = 0; i < length; i++) c.rootLine[i] = c.lines.moves[0][i];
-    c.rootLineLength = length;
+    const int length = c.state.lines.length[0];
+    for (int i = 0; i < length; i++) c.state.rootLine[i] = c.state.lines.moves[0][i];
+    c.state.rootLineLength = length;
     if (c.limits.hooks.thinkingLine && c.limits.multiPv <= 1)
         reportRootMove(c, depth, score, m, true);
 }
@@ -288,7 +288,7 @@ static int nullMoveScore(SearchContext& c, Position& position, const SearchNode&
 // table, if either can; otherwise records its key and returns NO_SCORE.
 // `slot` receives the table's move hint.
 static int scoreFromHistory(uint64_t* history, const Child& child, const TableQuery& query,
-                            int& slot) {
+                            MoveSlot& slot) {
     if (isRepetition(history, child.key, child.position.gamePly)) {
         storeEntry(child.key, 0, 0, query);
         return 0;
@@ -309,12 +309,12 @@ static bool isFullWidth(bool inCheck, int depth, int ply) {
 // the table or its own search; TIMEOUT_SCORE when time ran out below.
 static int scoreChild(SearchContext& c, const Position& position, const SearchNode& n,
                       Child& child) {
-    startLine(c.lines, n.ply + 1);
+    startLine(c.state.lines, n.ply + 1);
     const TableQuery query = {n.depth - 1, n.ply, n.alpha, n.beta};
     SearchNode next = {-n.beta, -n.alpha, n.inCheck ? n.depth : n.depth - 1, n.ply + 1, 0, true,
                        false, true, child.key};
     if (n.depth > 1) {
-        int known = scoreFromHistory(c.keyHistory, child, query, next.bestMove);
+        int known = scoreFromHistory(c.state.keyHistory, child, query, next.bestMove);
         if (known != NO_SCORE) return known;
     }
     next.inCheck = n.otherKingSafe ? moveGivesCheck(position, child.position, child.move)
@@ -353,7 +353,7 @@ static int scorePlainChild(SearchContext& c, const Position& position, const Sea
     if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
     child.position = position;
     makeMove(child.position, m);
-    startLine(c.lines, n.ply + 1);
+    startLine(c.state.lines, n.ply + 1);
     SearchNode next = {-n.beta, -n.alpha, childDepth, n.ply + 1, 0, true, givesCheck, true, 0};
     int r = searchNode(c, child.position, next);
     return r == TIMEOUT_SCORE ? TIMEOUT_SCORE : -r;
@@ -369,7 +369,7 @@ static int prepareMoves(SearchContext& c, Position& position, SearchNode& n, Mov
             int score = nullMoveScore(c, position, n);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= n.beta) return n.beta;
-            startLine(c.lines, n.ply);  // the null move's search kept its lines in this ply's row
+            startLine(c.state.lines, n.ply);  // the null move's search kept its lines in this ply's row
         }
     } else {
         int standPat = evaluate(position);
@@ -384,7 +384,7 @@ static int prepareMoves(SearchContext& c, Position& position, SearchNode& n, Mov
 // from the table is a negative 16-bit number) the captures come first and the
 // quiet moves only when the captures have not ended the node, which tries
 // them in the same order; returns whether the quiet moves are still to come.
-static bool generateAllWidth(MoveList& list, const Position& position, int hint, bool inCheck) {
+static bool generateAllWidth(MoveList& list, const Position& position, MoveSlot hint, bool inCheck) {
     const bool hinted = hint < 0 || hint > LAST_MARKER;
     if (!hinted && generateScoredCapturesFirst(list, position)) return true;
     generateAllScoredMoves(list, position, inCheck);
@@ -427,9 +427,9 @@ static int tryMove(SearchContext& c, Position& position, const SearchNode& n, No
                   : moveLeavesKingAttacked(position, child.position, m, false))
         return NOT_TRIED;
     if (n.ply == 0) {
-        if (c.excludedCount > 0 && isExcluded(c, m)) return NOT_TRIED;
-        c.rootMovesSearched++;
-        if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.rootMovesSearched);
+        if (c.several.excludedCount > 0 && isExcluded(c, m)) return NOT_TRIED;
+        c.state.rootMovesSearched++;
+        if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.state.rootMovesSearched);
     }
     return scoreChild(c, position, n, child);
 }
@@ -447,7 +447,7 @@ static int searchForHint(SearchContext& c, Position& position, SearchNode& n) {
 
 static int searchNode(SearchContext& c, Position& position, SearchNode& n) {
     if (timeIsUp(c)) return TIMEOUT_SCORE;
-    if (n.ply > c.selDepth) c.selDepth = n.ply;
+    if (n.ply > c.state.selDepth) c.state.selDepth = n.ply;
     NodeMoves moves;
     int ended = prepareMoves(c, position, n, moves.list);
     if (ended != NO_SCORE) return ended;
@@ -474,11 +474,11 @@ static int searchNode(SearchContext& c, Position& position, SearchNode& n) {
         n.bestMove = m;
         // A cut-off's line is nobody's; the root reports even a mate that cuts.
         if (n.ply == 0) {
-            keepLine(c.lines, 0, m);
+            keepLine(c.state.lines, 0, m);
             reportNewBest(c, n.depth, score, m);
         }
         if (score >= n.beta) return n.beta;
-        if (n.ply != 0) keepLine(c.lines, n.ply, m);
+        if (n.ply != 0) keepLine(c.state.lines, n.ply, m);
         n.alpha = score;
     }
     if (!fullWidth || n.bestMove != 0) return n.alpha;

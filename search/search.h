@@ -16,10 +16,6 @@ constexpr int TIME_CHECK_INTERVAL = TENBY_TIME_CHECK_INTERVAL;
 // The hint move's ordering bonus: 2048 in key units, above every legal capture.
 constexpr uint32_t HINT_BONUS = 134217728u;
 
-// Best-move slot values up to this are markers (0: no legal move, 1: none
-// raised alpha) or, as a hint, mean no hint; move words lie far above.
-constexpr int LAST_MARKER = 99;
-
 // One node of the search, the record its functions pass down: its window,
 // its plies to go and from the root, its move hint, whether it may pass, and
 // what it knows of its position before it searches it.
@@ -28,7 +24,7 @@ struct SearchNode {
     int beta;
     int depth;
     int ply;
-    int bestMove;         // a hint on entry; the best move, or the marker 0 or 1, on return
+    MoveSlot bestMove;    // a hint on entry; the best move, or the marker 0 or 1, on return
     bool nullAllowed;
     bool inCheck;         // the side to move's king stands attacked
     bool otherKingSafe;   // the other king does not: reached by a legal or a null move

@@ -42,7 +42,7 @@ static int openingMove() {
     return drawRandom() % 100 < OPENING_D2D4_SHARE ? OPENING_D2D4 : OPENING_E2E4;
 }
 
-static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.searchStart; }
+static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.state.searchStart; }
 
 // ---------------------------------------------------------------------------
 // Helper threads: each searches the same root in a context of its own,
@@ -55,6 +55,7 @@ static int64_t elapsed(const SearchContext& c) { return c.limits.clock() - c.sea
 
 struct HelperStart {
     int index;
+    const GameRecord* record;  // the think's, which outlives its helpers
     Position game;
     ThinkLimits limits;
 };
@@ -82,13 +83,14 @@ void clearHelperContexts() {
 }
 
 int64_t nodesSearched(const SearchContext& c) {
-    int64_t nodes = c.nodeCount;
-    for (int i = 0; i < c.helpers; i++) nodes += helperNodes[i].load(std::memory_order_relaxed);
+    int64_t nodes = c.state.nodeCount;
+    for (int i = 0; i < c.threads.helpers; i++) nodes += helperNodes[i].load(std::memory_order_relaxed);
     return nodes;
 }
 
 static Move deepen(SearchContext& c, ThinkResult& result);
-static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits);
+static void startThink(SearchContext& c, const GameRecord& record, const Position& game,
+                       const ThinkLimits& limits);
 
 // A helper thinks silently, to the main think's depth, and stops with it;
 // every other one starts an iteration deeper, so that they do not all search
@@ -104,49 +106,48 @@ static void* runHelper(void* argument) {
     limits.multiPv = 1;
     limits.wholeLines = false;
     limits.firstDepth = FIRST_DEPTH + (start.index % 2 == 0 ? 1 : 0);
-    startThink(helper, start.game, limits);
-    helper.publishedNodes = &helperNodes[start.index];
+    startThink(helper, *start.record, start.game, limits);
+    helper.threads.publishedNodes = &helperNodes[start.index];
     ThinkResult ignored;
     deepen(helper, ignored);
-    helper.publishedNodes->store(helper.nodeCount, std::memory_order_relaxed);
+    helper.threads.publishedNodes->store(helper.state.nodeCount, std::memory_order_relaxed);
     return nullptr;
 }
 
 // As many helpers as can be started, up to the threads asked for; the think
 // goes on with those it has, and says once when it has fewer.
-static void startHelpers(SearchContext& c, const Position& game) {
+static void startHelpers(SearchContext& c, const GameRecord& record, const Position& game) {
     helpersStop.store(false);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, HELPER_STACK_BYTES);
-    c.helpers = 0;
+    c.threads.helpers = 0;
     for (int i = 0; i < threadCount - 1; i++) {
         helperNodes[i].store(0, std::memory_order_relaxed);
-        helperStarts[i] = {i, game, c.limits};
+        helperStarts[i] = {i, &record, game, c.limits};
         if (pthread_create(&helperThreads[i], &attributes, runHelper, &helperStarts[i]) != 0) break;
-        c.helpers++;
+        c.threads.helpers++;
     }
     pthread_attr_destroy(&attributes);
-    helpersUsed = std::max(helpersUsed, c.helpers);
-    if (c.helpers < threadCount - 1 && !shortfallSaid && c.limits.hooks.threadShortfall) {
-        c.limits.hooks.threadShortfall(c.helpers + 1, threadCount);
+    helpersUsed = std::max(helpersUsed, c.threads.helpers);
+    if (c.threads.helpers < threadCount - 1 && !shortfallSaid && c.limits.hooks.threadShortfall) {
+        c.limits.hooks.threadShortfall(c.threads.helpers + 1, threadCount);
         shortfallSaid = true;
     }
 }
 
 static void stopHelpers(const SearchContext& c) {
     helpersStop.store(true);
-    for (int i = 0; i < c.helpers; i++) pthread_join(helperThreads[i], nullptr);
+    for (int i = 0; i < c.threads.helpers; i++) pthread_join(helperThreads[i], nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Deepening.
 
 void ponderHit(SearchContext& c, int timeBudget) {
-    c.pondering = false;
-    c.timeBudget = timeBudget;
-    c.budgetStart = c.limits.clock();
-    c.budgetCuts = c.limits.budgeted && !c.limits.infinite;
+    c.limits.pondering = false;
+    c.limits.timeBudget = timeBudget;
+    c.state.budgetStart = c.limits.clock();
 }
 
 // Whether the deepening ends after an iteration that gave `score`. A cut
@@ -154,8 +155,8 @@ void ponderHit(SearchContext& c, int timeBudget) {
 static bool deepeningEnds(const SearchContext& c, int depth, int score, bool cut) {
     if (cut) return true;
     const ThinkLimits& limits = c.limits;
-    if (limits.budgeted && !limits.fixedTime && !c.pondering &&
-        c.limits.clock() - c.budgetStart > c.timeBudget / 2)
+    if (limits.budgeted && !limits.fixedTime && !limits.pondering &&
+        limits.clock() - c.state.budgetStart > limits.timeBudget / 2)
         return true;
     return abs(score) >= MATE_SCORE + 1 - depth;
 }
@@ -166,18 +167,18 @@ static void keepResultLine(const SearchContext& c, ThinkResult& result, int scor
 }
 
 // The root move of the last search with its score and line, as the `rank`th.
-static void keepRootLine(SearchContext& c, int rank, int score, int slot) {
-    RootLine& kept = c.rootLines[rank];
+static void keepRootLine(SearchContext& c, int rank, int score, MoveSlot slot) {
+    RootLine& kept = c.several.rootLines[rank];
     kept.move = slot;
     kept.score = score;
     kept.slot = slot;
     kept.length = expectedLine(c, kept.line, MAX_LINE);
-    completeLine(c, kept.line, kept.length, score, c.depth);
+    completeLine(c, kept.line, kept.length, score, c.state.depth);
 }
 
 // An iteration's root, its window closed at the mates the iteration can see:
 // a mate found cuts at once, and ends the deepening.
-static SearchNode rootNode(int depth, int hint) {
+static SearchNode rootNode(int depth, MoveSlot hint) {
     return {ROOT_ALPHA, MATE_SCORE + 1 - depth, depth, 0, hint, false, false, false, 0};
 }
 
@@ -185,24 +186,24 @@ static SearchNode rootNode(int depth, int hint) {
 // with those before it left out, then all of them reported best first.
 // False when the think was cut meanwhile; the iteration's best move stands.
 static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
-    keepRootLine(c, 0, bestScore, c.rootBestMove);
-    int lines = std::min(c.limits.multiPv, legalMoveCount(c.root));
-    for (c.excludedCount = 1; c.excludedCount < lines; c.excludedCount++) {
-        RootLine& next = c.rootLines[c.excludedCount];
+    keepRootLine(c, 0, bestScore, c.carry.rootBestMove);
+    int lines = std::min(c.limits.multiPv, legalMoveCount(c.state.root));
+    for (c.several.excludedCount = 1; c.several.excludedCount < lines; c.several.excludedCount++) {
+        RootLine& next = c.several.rootLines[c.several.excludedCount];
         SearchNode root = rootNode(depth, next.slot);
-        int score = search(c, c.root, root);
+        int score = search(c, c.state.root, root);
         if (score == TIMEOUT_SCORE || root.bestMove <= LAST_MARKER) break;
-        keepRootLine(c, c.excludedCount, score, root.bestMove);
+        keepRootLine(c, c.several.excludedCount, score, root.bestMove);
     }
-    const bool whole = c.excludedCount == lines;
-    c.excludedCount = 0;
+    const bool whole = c.several.excludedCount == lines;
+    c.several.excludedCount = 0;
     if (!whole) return false;
-    std::stable_sort(c.rootLines, c.rootLines + lines,
+    std::stable_sort(c.several.rootLines, c.several.rootLines + lines,
                      [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
     for (int k = 0; k < lines && c.limits.hooks.thinkingLine; k++) {
-        const RootLine& line = c.rootLines[k];
+        const RootLine& line = c.several.rootLines[k];
         c.limits.hooks.thinkingLine({depth, line.score, elapsed(c), nodesSearched(c), line.move,
-                                     false, line.line, line.length, k + 1, c.selDepth});
+                                     false, line.line, line.length, k + 1, c.state.selDepth});
     }
     return true;
 }
@@ -210,41 +211,41 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
 // The counters start with the deepening: an opening move keeps the last
 // think's, as its summary shows.
 static Move deepen(SearchContext& c, ThinkResult& result) {
-    c.nodeCount = 0;
-    c.nextTimeCheck = TIME_CHECK_INTERVAL;
-    c.searchStart = c.budgetStart = c.limits.clock();
-    int keptScore = c.lastScore;
+    c.state.nodeCount = 0;
+    c.state.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.state.searchStart = c.state.budgetStart = c.limits.clock();
+    int keptScore = c.carry.lastScore;
     Move chosen = 0;
     bool lineKept = false;  // the chosen move's line is in the result already
     const int firstDepth = c.limits.firstDepth > 0 ? c.limits.firstDepth : FIRST_DEPTH;
     for (int depth = firstDepth; depth <= c.limits.lastDepth; depth++) {
-        c.depth = depth;
-        c.selDepth = 0;
-        c.rootMovesSearched = 0;
-        SearchNode root = rootNode(depth, c.rootBestMove);
-        int score = search(c, c.root, root);
-        c.rootBestMove = root.bestMove;
+        c.state.depth = depth;
+        c.state.selDepth = 0;
+        c.state.rootMovesSearched = 0;
+        SearchNode root = rootNode(depth, c.carry.rootBestMove);
+        int score = search(c, c.state.root, root);
+        c.carry.rootBestMove = root.bestMove;
         bool cut = score == TIMEOUT_SCORE;
         if (!cut) keptScore = score;
-        if (c.rootBestMove > LAST_MARKER) {
+        if (c.carry.rootBestMove > LAST_MARKER) {
             lineKept = c.limits.multiPv > 1 && !cut;
             if (lineKept) {
                 // The best of the lines is played: the first once they are
                 // sorted, else the iteration's own first.
                 cut = !searchMoreLines(c, depth, keptScore);
-                const RootLine& best = c.rootLines[0];
-                c.rootBestMove = best.move;
+                const RootLine& best = c.several.rootLines[0];
+                c.carry.rootBestMove = best.move;
                 result.lineLength = best.length;
                 for (int i = 0; i < best.length; i++) result.line[i] = best.line[i];
             } else if (c.limits.hooks.thinkingLine) {
-                reportRootMove(c, depth, keptScore, c.rootBestMove, false);
+                reportRootMove(c, depth, keptScore, c.carry.rootBestMove, false);
             }
-            chosen = c.rootBestMove;
+            chosen = c.carry.rootBestMove;
             result.depth = depth;
         }
         if (deepeningEnds(c, depth, keptScore, cut)) break;
     }
-    c.lastScore = keptScore;
+    c.carry.lastScore = keptScore;
     if (chosen != 0 && !lineKept) keepResultLine(c, result, keptScore);
     return chosen;
 }
@@ -257,7 +258,7 @@ static bool stopRaised(const SearchContext& c) {
 // to: it waits for the stop (or the ponder hit), taking the front end's input
 // meanwhile. Nobody can stop a think that watches no flag.
 static void awaitStop(const SearchContext& c) {
-    while (!stopRaised(c) && (c.limits.infinite || c.pondering)) {
+    while (!stopRaised(c) && (c.limits.infinite || c.limits.pondering)) {
         if (c.limits.hooks.poll) c.limits.hooks.poll();
         if (!stopRaised(c)) std::this_thread::sleep_for(STOP_WAIT);
     }
@@ -276,46 +277,45 @@ int firstLegalMove(const Position& position) {
 }
 
 // The root and its key history copied from the game, the limits in force.
-static void startThink(SearchContext& c, const Position& game, const ThinkLimits& limits) {
+static void startThink(SearchContext& c, const GameRecord& record, const Position& game,
+                       const ThinkLimits& limits) {
     c.limits = limits;
-    c.root = game;
+    c.state.root = game;
     const int plies = game.gamePly >= 0 && game.gamePly < HISTORY_ENTRIES ? game.gamePly + 1 : 0;
-    memcpy(c.keyHistory, hashHistory, plies * sizeof hashHistory[0]);
-    c.timeBudget = limits.timeBudget;
-    c.pondering = limits.pondering;
-    c.budgetCuts = limits.budgeted && !limits.infinite && !limits.pondering;
-    c.nodeStop = limits.nodeLimit > 0 ? limits.nodeLimit : INT64_MAX;
-    c.depth = 0;
-    c.rootMovesSearched = 0;
-    c.rootLineLength = 0;
-    c.excludedCount = 0;
-    c.helpers = 0;
-    watchDraws(c.draws, game);
+    memcpy(c.state.keyHistory, record.keys, plies * sizeof record.keys[0]);
+    c.state.nodeStop = limits.nodeLimit > 0 ? limits.nodeLimit : INT64_MAX;
+    c.state.depth = 0;
+    c.state.rootMovesSearched = 0;
+    c.state.rootLineLength = 0;
+    c.several.excludedCount = 0;
+    c.threads.helpers = 0;
+    watchDraws(c.state.draws, record, game);
 }
 
-ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& given) {
+ThinkResult think(SearchContext& c, const GameRecord& record, const Position& game,
+                  const ThinkLimits& given) {
     ThinkLimits limits = given;
     if (engineSeams().holdThink) engineSeams().holdThink(limits);
     // The caller's stop is lowered by the thread that raises it, the caller's
     // own: a think starts unstopped.
     if (limits.stop) limits.stop->store(false);
-    startThink(c, game, limits);
+    startThink(c, record, game, limits);
     ThinkResult result = {};
     bool opening = limits.randomOpening && isStandardStart(game);
     Move chosen = 0;
     if (opening) {
         chosen = openingMove();
     } else {
-        if (threadCount > 1) startHelpers(c, game);
+        if (threadCount > 1) startHelpers(c, record, game);
         chosen = deepen(c, result);
     }
     awaitStop(c);
-    if (c.helpers > 0) stopHelpers(c);
-    result.score = c.lastScore;
+    if (c.threads.helpers > 0) stopHelpers(c);
+    result.score = c.carry.lastScore;
     result.nodes = nodesSearched(c);
     result.elapsedMicros = elapsed(c);
-    result.threads = c.helpers + 1;
-    c.helpers = 0;
+    result.threads = c.threads.helpers + 1;
+    c.threads.helpers = 0;
     if (limits.hooks.summary) limits.hooks.summary(result.score, result.nodes, result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.
     result.move = chosen != 0 ? chosen : firstLegalMove(game);
@@ -327,6 +327,6 @@ ThinkResult think(SearchContext& c, const Position& game, const ThinkLimits& giv
 }
 
 ThinkProgress thinkProgress(const SearchContext& c, int rootMoves) {
-    int left = rootMoves - c.rootMovesSearched;
-    return {elapsed(c), nodesSearched(c), c.depth, c.selDepth, left > 0 ? left : 0};
+    int left = rootMoves - c.state.rootMovesSearched;
+    return {elapsed(c), nodesSearched(c), c.state.depth, c.state.selDepth, left > 0 ? left : 0};
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "board/game.h"
 #include "board/position.h"
 #include "search/context.h"
 
@@ -13,12 +14,13 @@ constexpr int ROOT_ALPHA = -30000;
 // clock, the random opening move at the standard start.
 ThinkLimits clockLimits(int timeBudget);
 
-// Chooses a move for the side to move in `game`, which it never touches,
-// within `limits`: the context's kept hint and score carry over from the
-// think before. A stop ends it at once with the best move found so far; a
+// Chooses a move for the side to move in `game`, the last position of
+// `record`, within `limits`; it never touches either. The context's kept hint
+// and score carry over from the think before. A stop ends it at once with the best move found so far; a
 // think cut short before any root move was scored still gives a legal move
 // when there is one.
-ThinkResult think(SearchContext& context, const Position& game, const ThinkLimits& limits);
+ThinkResult think(SearchContext& context, const GameRecord& record, const Position& game,
+                  const ThinkLimits& limits);
 
 // The think, so far on the opponent's time, goes on as the engine's own:
 // its budget (microseconds) runs from now, and it answers once it ends.

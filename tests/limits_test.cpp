@@ -35,7 +35,7 @@ ThinkLimits bareLimits(int lastDepth, int64_t (*clock)() = wallClock) {
     return limits;
 }
 
-int64_t nodesSearched() { return searchState().nodeCount; }
+int64_t nodesSearched() { return searchState().state.nodeCount; }
 
 // The game after the moves, as a freshly started engine meets it.
 Position freshGame(const char* moves) {
@@ -57,7 +57,7 @@ bool refereeAllows(const char* moves, Move move) {
 
 ThinkOutcome caughtThink(const Position& game, const ThinkLimits& limits) {
     CatchLines caught;
-    Move move = think(searchState(), game, limits).move;
+    Move move = think(searchState(), gameRecord, game, limits).move;
     return {move, caught.lines()};
 }
 
@@ -192,7 +192,7 @@ TEST_F(Limits, FixedTimeThinkEndsCloseToItsBudget) {
     limits.budgeted = true;
     limits.fixedTime = true;
     int64_t start = wallClock();
-    Move move = think(searchState(), game, limits).move;
+    Move move = think(searchState(), gameRecord, game, limits).move;
     int64_t elapsed = wallClock() - start;
     EXPECT_GE(elapsed, budget);
     EXPECT_LE(elapsed, budget + budget / 5);
@@ -235,7 +235,7 @@ TEST_F(Limits, DeepeningStopsOnceHalfTheBudgetIsSpent) {
 
     limits.fixedTime = true;
     Position fixed = freshGame(c.moves);
-    think(searchState(), fixed, limits);
+    think(searchState(), gameRecord, fixed, limits);
     EXPECT_GT(nodesSearched(), budget);
     EXPECT_LE(nodesSearched(), budget + TIME_CHECK_INTERVAL);
 }
@@ -250,7 +250,7 @@ TEST_F(Limits, HelperThreadsAddTheirNodes) {
     const ReferenceThink& c = referenceThink("kings_indian");
     Position game = freshGame(c.moves);
     setSearchThreads(3);
-    ThinkResult shared = think(searchState(), game, bareLimits(6));
+    ThinkResult shared = think(searchState(), gameRecord, game, bareLimits(6));
     setSearchThreads(1);
     EXPECT_GT(shared.nodes, nodesSearched());
     EXPECT_TRUE(refereeAllows(c.moves, shared.move)) << moveText(shared.move);

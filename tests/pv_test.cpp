@@ -55,18 +55,18 @@ TEST(ExpectedLine, LegalAndFromItsMove) {
     EXPECT_GE(longLines * 10, deepLines * 9) << longLines << " of " << deepLines;
 }
 
-// A root whose line is given by hand, its draws watched from the game record.
+// A root whose line is given by hand, its draws watched from `record`.
 struct HandLine {
     SearchContext& context = searchState();
-    explicit HandLine(const Position& game, const char* line) {
-        context.root = game;
-        watchDraws(context.draws, game);
+    HandLine(const GameRecord& record, const Position& game, const char* line) {
+        context.state.root = game;
+        watchDraws(context.state.draws, record, game);
         Position position = game;
-        context.rootLineLength = 0;
+        context.state.rootLineLength = 0;
         for (const std::string& text : words(line)) {
             Move move = legalMoveFromText(position, text.c_str());
             EXPECT_NE(move, 0) << text;
-            context.rootLine[context.rootLineLength++] = move;
+            context.state.rootLine[context.state.rootLineLength++] = move;
             makeMove(position, move);
         }
     }
@@ -116,8 +116,25 @@ TEST(ExpectedLine, EndsWhereTheGameIsDrawn) {
         else newGame(game);
         for (const std::string& text : words(c.played))
             ASSERT_TRUE(playMove(game, legalMoveFromText(game, text.c_str()))) << text;
-        EXPECT_EQ(HandLine(game, c.line).expected(), c.expected);
+        EXPECT_EQ(HandLine(gameRecord, game, c.line).expected(), c.expected);
     }
+}
+
+// The draws are watched from the record given, not from the game being
+// played: the same root after the same moves, once in a record of its own
+// and once with the game's record, which holds none of them.
+TEST(ExpectedLine, WatchesTheRecordItIsGiven) {
+    LogOff logOff;
+    freshSearchState();
+    Position game = fromFen("");
+    newGame(game);
+    GameRecord own = gameRecord;
+    for (const char* text : {"g1f3", "g8f6", "f3g1", "f6g8"})
+        ASSERT_TRUE(recordMove(own, game, legalMoveFromText(game, text))) << text;
+    const char* line = "g1f3 g8f6 f3g1 f6g8 e2e4 e7e5";
+    EXPECT_EQ(HandLine(own, game, line).expected(), "g1f3 g8f6 f3g1 f6g8");
+    EXPECT_EQ(HandLine(gameRecord, game, line).expected(), line);
+    EXPECT_EQ(gameRecord.moves[0], 0);
 }
 
 // Where the search's line stops, the table's moves carry it on while they are
@@ -133,7 +150,7 @@ TEST(ExpectedLine, GoesOnThroughTheTable) {
     Position afterE5 = afterE4;
     makeMove(afterE5, legalMoveFromText(afterE4, "e7e5"));
     storeEntry(positionKey(afterE5), 0, legalMoveFromText(game, "e2e4"), {5, 0, -1, 1});
-    EXPECT_EQ(HandLine(game, "e2e4").expected(), "e2e4 e7e5");
+    EXPECT_EQ(HandLine(gameRecord, game, "e2e4").expected(), "e2e4 e7e5");
 }
 
 }  // namespace

@@ -35,13 +35,14 @@ inline SearchContext& searchState() { return engineSearch; }
 inline void startDirectSearch() {
     SearchContext& c = searchState();
     c.limits.clock = cpuClock;
-    c.timeBudget = INT_MAX;
-    c.budgetCuts = true;
-    c.nodeStop = INT64_MAX;
-    c.nodeCount = 0;
-    c.nextTimeCheck = TIME_CHECK_INTERVAL;
-    c.searchStart = cpuClock();
-    std::memcpy(c.keyHistory, hashHistory, sizeof hashHistory);
+    c.limits.timeBudget = INT_MAX;
+    c.limits.budgeted = true;
+    c.limits.infinite = c.limits.pondering = false;
+    c.state.nodeStop = INT64_MAX;
+    c.state.nodeCount = 0;
+    c.state.nextTimeCheck = TIME_CHECK_INTERVAL;
+    c.state.searchStart = cpuClock();
+    std::memcpy(c.state.keyHistory, hashHistory, sizeof hashHistory);
 }
 
 // Keys as at start-up, empty table and history, no hint, a direct search ready.
@@ -88,7 +89,7 @@ inline ThinkResult thinkToDepth(const Position& game, int lastDepth, int timeBud
     ThinkLimits limits = benchLimits(lastDepth);
     limits.timeBudget = timeBudget;
     limits.hooks = CatchLines::hooks();
-    return think(searchState(), game, limits);
+    return think(searchState(), gameRecord, game, limits);
 }
 
 // A FEN's position as a game played from the start would stand there: its
@@ -132,12 +133,12 @@ struct SearchOutcome {
 inline SearchOutcome searchCaught(Position& position, int alpha, int beta, int depth, int ply,
                                   int hint = 0, int nullAllowed = 0) {
     SearchContext& c = searchState();
-    std::memcpy(c.keyHistory, hashHistory, sizeof hashHistory);
-    c.nodeCount = 0;
+    std::memcpy(c.state.keyHistory, hashHistory, sizeof hashHistory);
+    c.state.nodeCount = 0;
     SearchNode node = {alpha, beta, depth, ply, hint, nullAllowed != 0, false, false, 0};
     CatchLines caught;
     int score = search(c, position, node);
-    return {score, node.bestMove, c.nodeCount, caught.lines()};
+    return {score, node.bestMove, c.state.nodeCount, caught.lines()};
 }
 
 }  // namespace searchtests

@@ -177,9 +177,9 @@ TEST_F(SearchNode, IllegalMovesAreCountedAndLeaveNoTrace) {
     EXPECT_EQ(stored, 1);
     EXPECT_TRUE(probeEntry(key, {1, 0, FULL_ALPHA, FULL_BETA}).matched);
     int recorded = 0;
-    for (uint64_t entry : searchState().keyHistory) recorded += entry != 0;
+    for (uint64_t entry : searchState().state.keyHistory) recorded += entry != 0;
     EXPECT_EQ(recorded, 1);
-    EXPECT_EQ(searchState().keyHistory[afterCapture.gamePly], key);
+    EXPECT_EQ(searchState().state.keyHistory[afterCapture.gamePly], key);
 }
 
 // With both knights out and back, Nf3 would bring back the position after the
@@ -232,16 +232,16 @@ TEST_F(SearchNode, TimeOutUnwindsKeepingTheBestRootMoveSoFar) {
     for (const std::string& line : full.lines) printedAt.push_back(std::stoll(words(line)[2]));
     for (size_t shown = 0; shown < full.lines.size(); shown++) {
         freshSearchState();
-        searchState().timeBudget = -1;
+        searchState().limits.timeBudget = -1;
         const int64_t cutAfter = (printedAt[shown] + printedAt[shown + 1]) / 2;
-        searchState().nextTimeCheck = cutAfter;
+        searchState().state.nextTimeCheck = cutAfter;
         SCOPED_TRACE("cut after node " + std::to_string(cutAfter));
         SearchOutcome cut = searchCaught(position, FULL_ALPHA, MATE_SCORE - 1, 2, 0, hint);
         EXPECT_EQ(cut.score, TIMEOUT_SCORE);
         // Cut at the first node entered after that; a move dropped as illegal
         // enters no node.
         EXPECT_GT(cut.nodes, cutAfter);
-        EXPECT_EQ(searchState().nextTimeCheck, cut.nodes + TIME_CHECK_INTERVAL);
+        EXPECT_EQ(searchState().state.nextTimeCheck, cut.nodes + TIME_CHECK_INTERVAL);
         EXPECT_EQ(cut.lines, std::vector<std::string>(full.lines.begin(),
                                                       full.lines.begin() + shown));
         if (shown == 0) {
@@ -253,8 +253,8 @@ TEST_F(SearchNode, TimeOutUnwindsKeepingTheBestRootMoveSoFar) {
 
     // Past the check point on entry: the root itself stops, hint untouched.
     freshSearchState();
-    searchState().timeBudget = -1;
-    searchState().nextTimeCheck = -1;
+    searchState().limits.timeBudget = -1;
+    searchState().state.nextTimeCheck = -1;
     SearchOutcome atOnce = searchCaught(position, FULL_ALPHA, MATE_SCORE - 1, 2, 0, hint);
     EXPECT_EQ(atOnce.score, TIMEOUT_SCORE);
     EXPECT_EQ(atOnce.slot, hint);

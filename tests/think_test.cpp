@@ -112,9 +112,9 @@ TEST_F(Deepening, StopsByMateRuleAndReturnsNothingWithoutMoves) {
         ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH);
         EXPECT_EQ(unmarkedLines(outcome.lines), c.unmarked);
         EXPECT_EQ(outcome.move ? moveText(outcome.move) : "", c.move);
-        EXPECT_EQ(searchState().lastScore, c.score);
+        EXPECT_EQ(searchState().carry.lastScore, c.score);
         if (c.nodes) {
-            EXPECT_EQ(searchState().nodeCount, c.nodes);
+            EXPECT_EQ(searchState().state.nodeCount, c.nodes);
         }
     }
 }
@@ -140,13 +140,13 @@ TEST_F(Deepening, CutIterationKeepsItsBestMoveAndTheOldScore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshSearchState();
-        searchState().lastScore = 123;
+        searchState().carry.lastScore = 123;
         Position game = gameFromFen(c.fen);
         ThinkOutcome outcome = thinkCaught(game, LAST_DEPTH, -2);
         EXPECT_EQ(outcome.lines, c.lines);
         EXPECT_EQ(moveText(outcome.move), c.move);
-        EXPECT_EQ(searchState().lastScore, 123);
-        EXPECT_EQ(searchState().nodeCount, TIME_CHECK_INTERVAL + 1);
+        EXPECT_EQ(searchState().carry.lastScore, 123);
+        EXPECT_EQ(searchState().state.nodeCount, TIME_CHECK_INTERVAL + 1);
     }
     Position game = fromFen(cases[1].fen);
     for (Move move : generated(game)) {
@@ -195,8 +195,8 @@ TEST_F(Deepening, ThinkCutByTheClockEndsOnItsLastUnmarkedLine) {
             EXPECT_EQ(last[1], keptScore);
         }
         EXPECT_EQ(moveText(hurried.move), last[3]);
-        EXPECT_EQ(std::to_string(searchState().lastScore), last[1]);
-        if (partialLine || searchState().nodeCount > std::stoll(last[2])) cutThinks++;
+        EXPECT_EQ(std::to_string(searchState().carry.lastScore), last[1]);
+        if (partialLine || searchState().state.nodeCount > std::stoll(last[2])) cutThinks++;
     }
     EXPECT_GT(cutThinks, 0);
 }
