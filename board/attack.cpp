@@ -4,9 +4,10 @@
 
 // Each line's first piece is found at once from the board's square sets, with
 // no walk whose end the processor must guess.
-static bool sliderStrikes(const uint8_t* board, int square, int attacker) {
+static bool sliderStrikes(const Position& position, int square, int attacker) {
+    const uint8_t* board = position.board;
     int nearest[8];
-    firstPiecesOnLines(board, square, nearest);
+    firstPiecesOnLines(position, square, nearest);
     bool struck = false;
     for (int i = 0; i < 8; i++) struck |= slidesAlong(board[nearest[i]], attacker, queenSteps[i]);
     return struck;
@@ -19,7 +20,7 @@ bool squareAttacked(const Position& position, int square, int attacker) {
         if (board[square + step] == knight) return true;
     for (int step : kingSteps)
         if (board[square + step] == king) return true;
-    if (sliderStrikes(board, square, attacker)) return true;
+    if (sliderStrikes(position, square, attacker)) return true;
     const int pawn = attacker + PAWN;
     if (attacker == WHITE) return board[square + 9] == pawn || board[square + 11] == pawn;
     return board[square - 9] == pawn || board[square - 11] == pawn;
@@ -149,7 +150,7 @@ void findChecks(const Position& position, CheckInfo& checks) {
     for (int step : kingSteps)
         if (board[king + step] == enemy + KING) addCheck(checks, king + step, 0);
     int nearest[8];
-    firstPiecesOnLines(board, king, nearest);
+    firstPiecesOnLines(position, king, nearest);
     for (int i = 0; i < 8; i++)
         if (slidesAlong(board[nearest[i]], enemy, queenSteps[i])) addCheck(checks, nearest[i], queenSteps[i]);
     const int pawn = enemy + PAWN;

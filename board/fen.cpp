@@ -188,6 +188,7 @@ static const char* readFields(Position& position, FenCounters& counters, const W
     if (count > FEN_FIELDS) return "unexpected text after the counters";
     scanFields(position, position.pcsqScore, position.whiteKingSquare, position.blackKingSquare,
                position.whitePieceMaterial, position.blackPieceMaterial);
+    fillSquareSets(position);
     if (kingInCheck(position, position.sideToMove ^ COLOUR_SWAP))
         return "the side not to move is in check";
     return nullptr;

@@ -42,6 +42,7 @@ static void setStandardArray(Position& position) {
     position.whitePieceMaterial = 3312;
     position.blackPieceMaterial = 3312;
     position.gamePly = 0;
+    fillSquareSets(position);
 }
 
 void copyBase(const GameRecord& record, Position& position) {

@@ -25,6 +25,7 @@ static void finishPawnStep(Position& position, int pawn, int from, int to, int p
     if (isBackRank(to)) {
         int promoted = pawn + promotion + 1;
         position.board[to] = static_cast<uint8_t>(promoted);
+        refreshSquare(position, to);
         gainMaterial(position, promoted);
         position.pcsqScore += pstEntry(promoted, to) - pstEntry(pawn, to);
     }
@@ -32,6 +33,7 @@ static void finishPawnStep(Position& position, int pawn, int from, int to, int p
         int passed = from - fileOf(from) + fileOf(to);
         position.pcsqScore -= pstEntry(position.board[passed], passed);
         position.board[passed] = EMPTY;
+        refreshSquare(position, passed);
     }
     int distance = to - from;
     position.epSquare = (distance == 20 || distance == -20) ? (from + to) / 2 : 0;
@@ -47,6 +49,11 @@ void movePiece(Position& position, int from, int to, int promotion) {
     }
     position.board[to] = static_cast<uint8_t>(piece);
     position.board[from] = EMPTY;
+    // Both squares are cleared; `to` then takes the piece, unless it is `from`.
+    const uint64_t fromMask = squareMasks.mask[from];
+    const uint64_t toMask = from == to ? 0 : squareMasks.mask[to];
+    clearSquareBits(position.sets, fromMask | toMask);
+    setSquareBits(position.sets, toMask, static_cast<unsigned>(piece));
     if (piece == WHITE + KING) position.whiteKingSquare = to;
     if (piece == BLACK + KING) position.blackKingSquare = to;
     if ((piece & 7) != PAWN) {

@@ -267,25 +267,6 @@ static __m128i twoRanks(const uint8_t* board, int rank) {
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + 10)));
 }
 
-// Two ranks at a time: each byte's test lands in its top bit, which one
-// instruction gathers. Shifting 16-bit lanes left by 4 or 3 lifts the white
-// or the black bit of each byte to its top, whatever the byte beside it holds.
-template <int SIDE>
-static Occupancy occupancyOf(const uint8_t* board) {
-    constexpr int OWN_SHIFT = SIDE == WHITE ? 4 : 3, ENEMY_SHIFT = 7 - OWN_SHIFT;
-    const __m128i empty = _mm_setzero_si128(), pawn = _mm_set1_epi8(SIDE + PAWN);
-    Occupancy occupancy = {0, 0, 0, 0};
-    for (int rank = 0; rank < 8; rank += 2) {
-        const __m128i bytes = twoRanks(board, rank);
-        const int shift = 8 * rank;
-        occupancy.occupied |= static_cast<uint64_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, empty)) & 0xFFFF) << shift;
-        occupancy.own |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, OWN_SHIFT))) << shift;
-        occupancy.enemy |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, ENEMY_SHIFT))) << shift;
-        occupancy.ownPawns |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pawn))) << shift;
-    }
-    return occupancy;
-}
-
 // The squares holding the piece byte `piece`.
 static uint64_t squaresHolding(const uint8_t* board, int piece) {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(piece));
@@ -312,25 +293,15 @@ static uint64_t squaresHolding(const uint8_t* board, int piece) {
     return squares;
 }
 
-template <int SIDE>
-static Occupancy occupancyOf(const uint8_t* board) {
-    constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    constexpr int ENEMY_SHIFT = ENEMY == WHITE ? 3 : 4;
-    constexpr int OWN_SHIFT = SIDE == WHITE ? 3 : 4;
-    constexpr uint64_t LOW = 0x0101010101010101ull;
-    Occupancy occupancy = {~squaresHolding(board, EMPTY), 0, 0, squaresHolding(board, SIDE + PAWN)};
-    for (int rank = 0; rank < 8; rank++) {
-        uint64_t bytes;
-        memcpy(&bytes, board + FIRST_SQUARE + 10 * rank, sizeof bytes);
-        occupancy.enemy |= packBytes((bytes >> ENEMY_SHIFT) & LOW) << (8 * rank);
-        occupancy.own |= packBytes((bytes >> OWN_SHIFT) & LOW) << (8 * rank);
-    }
-    return occupancy;
-}
 #endif
 
-// Any byte but EMPTY: whatever ends a slide.
-static uint64_t occupiedSquares(const uint8_t* board) { return ~squaresHolding(board, EMPTY); }
+// The side's view of the position's square sets.
+template <int SIDE>
+static Occupancy occupancyOf(const Position& position) {
+    const SquareSets& sets = position.sets;
+    const uint64_t own = SIDE == WHITE ? sets.white : sets.black;
+    return {sets.occupied, SIDE == WHITE ? sets.black : sets.white, own, sets.pawns & own};
+}
 
 constexpr uint64_t FILE_A = 0x0101010101010101ull;
 constexpr uint64_t FILE_H = FILE_A << 7;
@@ -500,7 +471,7 @@ template <int SIDE, bool SCORED, bool BOUND>
 static int generateCapturesFor(Move* moves, const Position& position, int& most) {
     Move* out = moves;
     Move* const end = moves + MAX_MOVES;
-    const Occupancy occupancy = occupancyOf<SIDE>(position.board);
+    const Occupancy occupancy = occupancyOf<SIDE>(position);
     if (BOUND) most = 4 * bitCount(occupancy.ownPawns);
     uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
     for (; visit != 0; visit &= visit - 1) {
@@ -717,7 +688,7 @@ static int countFor(const Position& position) {
     const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
     const int kingBit = captureTables.bitOf[king];
     if (board[king] != SIDE + KING || squaresHolding(board, SIDE + KING) != 1ull << kingBit) return -1;
-    const Occupancy sets = occupancyOf<SIDE>(board);
+    const Occupancy sets = occupancyOf<SIDE>(position);
     const uint64_t pinned = pinnedOf<SIDE>(board, sets, kingBit);
     const uint64_t knights = squaresHolding(board, SIDE + KNIGHT), bishops = squaresHolding(board, SIDE + BISHOP);
     const uint64_t rooks = squaresHolding(board, SIDE + ROOK), queens = squaresHolding(board, SIDE + QUEEN);
@@ -746,9 +717,9 @@ int countLegalMoves(const Position& position) {
 // Each line's first piece at once, without walking it: a ray with no piece on
 // it ends on its stand-in blocker, and then on square 0, off the board. No
 // walk's end is a branch to guess.
-void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]) {
+void firstPiecesOnLines(const Position& position, int square, int (&first)[8]) {
     const int bit = captureTables.bitOf[square];
-    const uint64_t occupied = occupiedSquares(board);
+    const uint64_t occupied = position.sets.occupied;
     for (int i = 0; i < 8; i++) {
         const uint64_t blockers = captureTables.queenRays[bit][i] & occupied;
         const int nearest = nearestOnRay(blockers | standInBlocker(queenSteps[i]), queenSteps[i]);

@@ -49,9 +49,9 @@ bool generateScoredCapturesFirst(MoveList& list, const Position& position);
 void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck);
 
 // The square of the first piece along each of the eight lines from the
-// playable square `square` (in the order of queenSteps), the board as it
-// stands; 0, an off-board square, where a line holds none.
-void firstPiecesOnLines(const uint8_t* board, int square, int (&first)[8]);
+// playable square `square` (in the order of queenSteps), the position's
+// square sets as they stand; 0, an off-board square, where a line holds none.
+void firstPiecesOnLines(const Position& position, int square, int (&first)[8]);
 
 // The number of legal moves among those generateMoves gives, for a side not
 // in check, counted mostly without writing them; -1 when the king's field is

@@ -20,6 +20,11 @@ const uint8_t initialBoard[BOARD_SIZE] = {
 };
 #undef X
 
+void fillSquareSets(Position& position) {
+    position.sets = {0, 0, 0, 0};
+    for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++) refreshSquare(position, square);
+}
+
 const int kingSteps[8] = {1, 9, 10, 11, -1, -9, -10, -11};
 const int queenSteps[8] = {1, -1, 9, -9, -10, 10, -11, 11};
 const int rookSteps[4] = {1, -1, -10, 10};

@@ -39,6 +39,19 @@ constexpr int CASTLE_BLACK_QUEENSIDE = 4;
 constexpr int CASTLE_BLACK_KINGSIDE = 8;
 constexpr int CASTLE_ALL_LOST = 15;
 
+// The playable squares as sets, one bit a square from a8 (bit 0) to h1
+// (bit 63), read from the board's bytes and kept with them as moves are
+// made, so that the generator and the attack tests need not gather them:
+// every byte but EMPTY, the bytes with the white or the black bit, and the
+// pawns of either colour. Aligned as the position's other fields, so that
+// the position holds no padding bytes and compares whole.
+struct [[gnu::packed, gnu::aligned(4)]] SquareSets {
+    uint64_t occupied;
+    uint64_t white;
+    uint64_t black;
+    uint64_t pawns;
+};
+
 struct Position {
     uint8_t board[BOARD_SIZE];
     int sideToMove;
@@ -50,6 +63,7 @@ struct Position {
     int whitePieceMaterial;
     int blackPieceMaterial;
     int gamePly;
+    SquareSets sets;
 };
 
 // A move word: from (bits 0-6), to (7-13), promotion field (14-15),
@@ -68,6 +82,50 @@ inline int moveTo(Move m) { return (m >> 7) & 127; }
 inline int movePromotion(Move m) { return (m >> 14) & 3; }
 inline Move makeMoveWord(int from, int to, int promotion) {
     return from + (to << 7) + (promotion << 14);
+}
+
+// Each board square's bit in the square sets; none off the playable squares
+// (and past the board, where a move word's square may point).
+struct SquareMasks {
+    uint64_t mask[128];
+};
+
+constexpr SquareMasks buildSquareMasks() {
+    SquareMasks masks{};
+    for (int rank = 0; rank < 8; rank++)
+        for (int file = 0; file < 8; file++)
+            masks.mask[FIRST_SQUARE + 10 * rank + file] = 1ull << (8 * rank + file);
+    return masks;
+}
+
+inline constexpr SquareMasks squareMasks = buildSquareMasks();
+
+// The square sets read afresh from the whole board; after any change to the
+// board but a move made.
+void fillSquareSets(Position& position);
+
+// The bits of the squares in `squares` set for the byte `byte`, as for every
+// square it stands on.
+[[gnu::always_inline]] inline void setSquareBits(SquareSets& sets, uint64_t squares,
+                                                 unsigned byte) {
+    sets.occupied |= byte != EMPTY ? squares : 0;
+    sets.white |= (byte & WHITE) != 0 ? squares : 0;
+    sets.black |= (byte & BLACK) != 0 ? squares : 0;
+    sets.pawns |= byte == WHITE + PAWN || byte == BLACK + PAWN ? squares : 0;
+}
+
+[[gnu::always_inline]] inline void clearSquareBits(SquareSets& sets, uint64_t squares) {
+    sets.occupied &= ~squares;
+    sets.white &= ~squares;
+    sets.black &= ~squares;
+    sets.pawns &= ~squares;
+}
+
+// One square's bits read afresh from its byte.
+[[gnu::always_inline]] inline void refreshSquare(Position& position, int square) {
+    const uint64_t mask = squareMasks.mask[square];
+    clearSquareBits(position.sets, mask);
+    setSquareBits(position.sets, mask, position.board[square]);
 }
 
 extern const int pieceValue[8];

@@ -114,7 +114,30 @@ inline ::testing::AssertionResult samePosition(const Position& a, const Position
 }
 
 // The incremental fields against a full scan of the board.
+// The position's square sets against its bytes, read square by square here.
+inline ::testing::AssertionResult squareSetsMatchBoard(const Position& position) {
+    SquareSets expected = {0, 0, 0, 0};
+    for (int rank = 0; rank < 8; rank++)
+        for (int file = 0; file < 8; file++) {
+            const int byte = position.board[SQ_A8 + 10 * rank + file];
+            const uint64_t bit = 1ull << (8 * rank + file);
+            if (byte != EMPTY) expected.occupied |= bit;
+            if (byte & WHITE) expected.white |= bit;
+            if (byte & BLACK) expected.black |= bit;
+            if (byte == WHITE + PAWN || byte == BLACK + PAWN) expected.pawns |= bit;
+        }
+    const SquareSets& kept = position.sets;
+    if (kept.occupied != expected.occupied || kept.white != expected.white ||
+        kept.black != expected.black || kept.pawns != expected.pawns)
+        return ::testing::AssertionFailure()
+               << std::hex << "kept sets " << kept.occupied << " " << kept.white << " " << kept.black
+               << " " << kept.pawns << "; the board's " << expected.occupied << " " << expected.white
+               << " " << expected.black << " " << expected.pawns;
+    return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult fieldsMatchScan(const Position& position) {
+    if (auto sets = squareSetsMatchBoard(position); !sets) return sets;
     int pcsq, whiteKing, blackKing, whiteMaterial, blackMaterial;
     scanFields(position, pcsq, whiteKing, blackKing, whiteMaterial, blackMaterial);
     if (pcsq != position.pcsqScore || whiteKing != position.whiteKingSquare ||

@@ -330,6 +330,7 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
             return ::testing::AssertionFailure() << "square " << square << " holds " << int(p.board[square]);
     }
     if (p.sideToMove != WHITE && p.sideToMove != BLACK) return ::testing::AssertionFailure() << "side";
+    if (auto sets = squareSetsMatchBoard(p); !sets) return sets;
     if (!isPlayable(p.whiteKingSquare) || !isPlayable(p.blackKingSquare))
         return ::testing::AssertionFailure() << "king squares " << p.whiteKingSquare << " " << p.blackKingSquare;
     if (p.epSquare != 0 && !isPlayable(p.epSquare)) return ::testing::AssertionFailure() << "ep " << p.epSquare;
