@@ -86,29 +86,39 @@ static constexpr ArrivalReach arrivalReach = buildArrivalReach();
 // move, with the from-square taken as empty and the to-square as taken.
 
 // The first square along `step` from `square` that holds a piece once the
-// move from `from` to `to` is made.
-static int firstPieceAfterMove(const uint8_t* board, int square, int step, int from, int to) {
-    int s = square + step;
-    while (s != to && (board[s] == EMPTY || s == from)) s += step;
-    return s;
+// move from `from` to `to` is made; where none does, a border square, as 0
+// is. Read off the square sets, with no walk whose end the processor must
+// guess; a walk only from a square off the playable ones, where a move no
+// generator gives may start a line.
+static int firstPieceAfterMove(const Position& position, int square, int step, int from, int to) {
+    if (squareMasks.mask[square] == 0) {
+        const uint8_t* board = position.board;
+        int s = square + step;
+        while (s != to && (board[s] == EMPTY || s == from)) s += step;
+        return s;
+    }
+    const uint64_t occupied =
+        (position.sets.occupied & ~squareMasks.mask[from]) | squareMasks.mask[to];
+    return firstPieceOnLine(occupied, square, step);
 }
 
 // Whether a slider of `side` strikes `king` along the line through `opened`
 // once the move from `opened` to `to` is made.
-static bool lineOpens(const uint8_t* board, int king, int opened, int to, int side) {
+static bool lineOpens(const Position& position, int king, int opened, int to, int side) {
     const int step = lineSteps.step[120 + opened - king];
     if (step == 0) return false;
-    const int s = firstPieceAfterMove(board, king, step, opened, to);
-    return s != to && slidesAlong(board[s], side, step);
+    const int s = firstPieceAfterMove(position, king, step, opened, to);
+    return s != to && slidesAlong(position.board[s], side, step);
 }
 
 // Whether a piece of `kind` and `side` arriving on `to` from `from` strikes
 // `king` directly.
-static bool arrivalStrikes(const uint8_t* board, int kind, int side, int from, int to, int king) {
+static bool arrivalStrikes(const Position& before, int kind, int side, int from, int to,
+                           int king) {
     const int difference = king - to;
     const int reach = arrivalReach.reach[side == BLACK][kind][120 + difference];
     if (reach != REACHES_ALONG_LINE) return reach == REACHES;
-    return firstPieceAfterMove(board, to, lineSteps.step[120 + difference], from, king) == king;
+    return firstPieceAfterMove(before, to, lineSteps.step[120 + difference], from, king) == king;
 }
 
 bool moveLeavesKingAttacked(const Position& before, const Position& after, Move move,
@@ -120,13 +130,13 @@ bool moveLeavesKingAttacked(const Position& before, const Position& after, Move 
     const bool enPassant = (piece & 7) == PAWN && to == before.epSquare;
     if (moverWasInCheck || from == king || before.board[king] != mover + KING || enPassant)
         return kingInCheck(after, mover);
-    return lineOpens(before.board, king, from, to, mover ^ COLOUR_SWAP);
+    return lineOpens(before, king, from, to, mover ^ COLOUR_SWAP);
 }
 
 bool plainMoveExposesKing(const Position& before, Move move) {
     const int mover = before.sideToMove;
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
+    return lineOpens(before, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 static void addCheck(CheckInfo& checks, int square, int step) {
@@ -187,7 +197,7 @@ bool checkAnswerLeavesKingAttacked(const Position& before, const Position& after
     const int mover = before.sideToMove;
     if (checks.count != 1 || isKingMoveOrEnPassant(before, move)) return kingInCheck(after, mover);
     const int king = mover == WHITE ? before.whiteKingSquare : before.blackKingSquare;
-    return lineOpens(before.board, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
+    return lineOpens(before, king, moveFrom(move), moveTo(move), mover ^ COLOUR_SWAP);
 }
 
 bool moveGivesCheck(const Position& before, const Position& after, Move move) {
@@ -200,8 +210,8 @@ bool moveGivesCheck(const Position& before, const Position& after, Move move) {
     const bool enPassant = kind == PAWN && to == before.epSquare;
     if (castling || enPassant || after.board[king] != enemy + KING)
         return kingInCheck(after, enemy);
-    return arrivalStrikes(before.board, after.board[to] & 7, mover, from, to, king) ||
-           lineOpens(before.board, king, from, to, mover);
+    return arrivalStrikes(before, after.board[to] & 7, mover, from, to, king) ||
+           lineOpens(before, king, from, to, mover);
 }
 
 bool onLineFrom(int king, int from, int to) {
@@ -213,6 +223,6 @@ bool plainMoveGivesCheck(const Position& before, Move move) {
     const int king = mover == WHITE ? before.blackKingSquare : before.whiteKingSquare;
     const int from = moveFrom(move), to = moveTo(move);
     const uint8_t* board = before.board;
-    return arrivalStrikes(board, board[from] & 7, mover, from, to, king) ||
-           lineOpens(board, king, from, to, mover);
+    return arrivalStrikes(before, board[from] & 7, mover, from, to, king) ||
+           lineOpens(before, king, from, to, mover);
 }

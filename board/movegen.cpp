@@ -717,6 +717,16 @@ int countLegalMoves(const Position& position) {
 // Each line's first piece at once, without walking it: a ray with no piece on
 // it ends on its stand-in blocker, and then on square 0, off the board. No
 // walk's end is a branch to guess.
+// Each queen step's place in queenSteps, by the step plus 11.
+static constexpr int8_t queenStepIndex[23] = {6,  4,  3,  -1, -1, -1, -1, -1, -1, -1, 1, -1,
+                                              0,  -1, -1, -1, -1, -1, -1, -1, 2,  5, 7};
+
+int firstPieceOnLine(uint64_t occupied, int square, int step) {
+    const uint64_t blockers =
+        captureTables.queenRays[captureTables.bitOf[square]][queenStepIndex[step + 11]] & occupied;
+    return blockers != 0 ? squareOf(nearestOnRay(blockers, step)) : 0;
+}
+
 void firstPiecesOnLines(const Position& position, int square, int (&first)[8]) {
     const int bit = captureTables.bitOf[square];
     const uint64_t occupied = position.sets.occupied;

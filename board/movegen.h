@@ -52,6 +52,9 @@ void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck
 // playable square `square` (in the order of queenSteps), the position's
 // square sets as they stand; 0, an off-board square, where a line holds none.
 void firstPiecesOnLines(const Position& position, int square, int (&first)[8]);
+// The square of the first of `occupied` along the queen step `step` from the
+// playable square `square`; 0 where there is none.
+int firstPieceOnLine(uint64_t occupied, int square, int step);
 
 // The number of legal moves among those generateMoves gives, for a side not
 // in check, counted mostly without writing them; -1 when the king's field is
