@@ -15,11 +15,7 @@ static bool sliderStrikes(const Position& position, int square, int attacker) {
 
 bool squareAttacked(const Position& position, int square, int attacker) {
     const uint8_t* board = position.board;
-    const int knight = attacker + KNIGHT, king = attacker + KING;
-    for (int step : knightSteps)
-        if (board[square + step] == knight) return true;
-    for (int step : kingSteps)
-        if (board[square + step] == king) return true;
+    if (leaperStrikes(position, square, attacker)) return true;
     if (sliderStrikes(position, square, attacker)) return true;
     const int pawn = attacker + PAWN;
     if (attacker == WHITE) return board[square + 9] == pawn || board[square + 11] == pawn;

@@ -717,6 +717,21 @@ int countLegalMoves(const Position& position) {
 // Each line's first piece at once, without walking it: a ray with no piece on
 // it ends on its stand-in blocker, and then on square 0, off the board. No
 // walk's end is a branch to guess.
+// The pieces of `side` but its pawns on `candidates` that hold the byte `piece`.
+static bool holds(const Position& position, uint64_t candidates, int side, int piece) {
+    const SquareSets& sets = position.sets;
+    candidates &= (side == WHITE ? sets.white : sets.black) & ~sets.pawns;
+    for (; candidates != 0; candidates &= candidates - 1)
+        if (position.board[squareOf(std::countr_zero(candidates))] == piece) return true;
+    return false;
+}
+
+bool leaperStrikes(const Position& position, int square, int attacker) {
+    const int bit = captureTables.bitOf[square];
+    return holds(position, captureTables.knight[bit], attacker, attacker + KNIGHT) ||
+           holds(position, captureTables.king[bit], attacker, attacker + KING);
+}
+
 // Each queen step's place in queenSteps, by the step plus 11.
 static constexpr int8_t queenStepIndex[23] = {6,  4,  3,  -1, -1, -1, -1, -1, -1, -1, 1, -1,
                                               0,  -1, -1, -1, -1, -1, -1, -1, 2,  5, 7};

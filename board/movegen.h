@@ -52,6 +52,9 @@ void generateScoredQuiets(MoveList& list, const Position& position, bool inCheck
 // playable square `square` (in the order of queenSteps), the position's
 // square sets as they stand; 0, an off-board square, where a line holds none.
 void firstPiecesOnLines(const Position& position, int square, int (&first)[8]);
+// Whether a knight or the king of `attacker` strikes the playable square
+// `square`, read off the position's square sets.
+bool leaperStrikes(const Position& position, int square, int attacker);
 // The square of the first of `occupied` along the queen step `step` from the
 // playable square `square`; 0 where there is none.
 int firstPieceOnLine(uint64_t occupied, int square, int step);
