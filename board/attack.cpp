@@ -109,8 +109,7 @@ static bool lineOpens(const Position& position, int king, int opened, int to, in
 
 // Whether a piece of `kind` and `side` arriving on `to` from `from` strikes
 // `king` directly.
-static bool arrivalStrikes(const Position& before, int kind, int side, int from, int to,
-                           int king) {
+static bool arrivalStrikes(const Position& before, int kind, int side, int from, int to, int king) {
     const int difference = king - to;
     const int reach = arrivalReach.reach[side == BLACK][kind][120 + difference];
     if (reach != REACHES_ALONG_LINE) return reach == REACHES;

@@ -369,8 +369,8 @@ static Move* addCapturesDown(Move* out, const Move* captures, const uint8_t* boa
 // is the enemy's; the piece's word is built only when there is a capture to
 // write.
 template <int SIDE, bool SCORED, int RAYS>
-static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy,
-                              int from, const uint64_t* rays, const int* steps) {
+static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& occupancy, int from,
+                              const uint64_t* rays, const int* steps) {
     const Move* captures = capturesFor<SIDE>();
     int targets[RAYS];
     int found = 0;
@@ -733,8 +733,8 @@ bool leaperStrikes(const Position& position, int square, int attacker) {
 }
 
 // Each queen step's place in queenSteps, by the step plus 11.
-static constexpr int8_t queenStepIndex[23] = {6,  4,  3,  -1, -1, -1, -1, -1, -1, -1, 1, -1,
-                                              0,  -1, -1, -1, -1, -1, -1, -1, 2,  5, 7};
+static constexpr int8_t queenStepIndex[23] = {6, 4,  3,  -1, -1, -1, -1, -1, -1, -1, 1, -1,
+                                              0, -1, -1, -1, -1, -1, -1, -1, 2,  5,  7};
 
 int firstPieceOnLine(uint64_t occupied, int square, int step) {
     const uint64_t blockers =

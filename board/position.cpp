@@ -22,7 +22,8 @@ const uint8_t initialBoard[BOARD_SIZE] = {
 
 void fillSquareSets(Position& position) {
     position.sets = {0, 0, 0, 0};
-    for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++) refreshSquare(position, square);
+    for (int square = FIRST_SQUARE; square <= LAST_SQUARE; square++)
+        refreshSquare(position, square);
 }
 
 const int kingSteps[8] = {1, 9, 10, 11, -1, -9, -10, -11};

@@ -77,8 +77,8 @@ int expectedLine(const SearchContext& context, Move* line, int most) {
     bool searched = true;  // still on the search's own line
     while (length < most) {
         Move move = 0;
-        if (length == 0)
-            move = context.state.rootLine[0] & 0xFFFF;  // the move reported, legal by the search's test
+        if (length == 0)  // the move reported, legal by the search's test
+            move = context.state.rootLine[0] & 0xFFFF;
         else if (searched && length < context.state.rootLineLength)
             move = legalMoveMatching(position, context.state.rootLine[length]);
         searched = searched && move != 0;
@@ -117,7 +117,8 @@ static bool replayLine(const SearchContext& c, const Move* line, int length) {
     position = c.state.root;
     const int basePly = position.gamePly;
     if (basePly < 0 || basePly + length + MAX_PLY >= HISTORY_ENTRIES) return false;
-    memcpy(completion.state.keyHistory, c.state.keyHistory, (basePly + 1) * sizeof c.state.keyHistory[0]);
+    memcpy(completion.state.keyHistory, c.state.keyHistory,
+           (basePly + 1) * sizeof c.state.keyHistory[0]);
     for (int i = 0; i < length; i++) {
         Position before = position;
         makeMove(position, line[i]);

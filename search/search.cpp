@@ -23,7 +23,8 @@ static const int IID_REDUCTION = 2;
 static bool timeIsUp(SearchContext& c) {
     if (c.state.nodeCount <= c.state.nextTimeCheck) return false;
     c.state.nextTimeCheck = c.state.nodeCount + TIME_CHECK_INTERVAL;
-    if (c.threads.publishedNodes) c.threads.publishedNodes->store(c.state.nodeCount, std::memory_order_relaxed);
+    if (c.threads.publishedNodes)
+        c.threads.publishedNodes->store(c.state.nodeCount, std::memory_order_relaxed);
     if (c.limits.hooks.poll) c.limits.hooks.poll();
     if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
     return budgetCuts(c.limits) && c.limits.clock() - c.state.budgetStart > c.limits.timeBudget;
@@ -211,7 +212,8 @@ void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newB
     int length = expectedLine(c, line, MAX_LINE);
     completeLine(c, line, length, score, depth);
     c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.state.searchStart,
-                                 nodesSearched(c), move, newBest, line, length, 0, c.state.selDepth});
+                                 nodesSearched(c), move, newBest, line, length, 0,
+                                 c.state.selDepth});
 }
 
 // Whether a root move is one of those already reported at this depth.
@@ -248,7 +250,6 @@ static int pieceMaterialOf(const Position& position, int side) {
     return side == WHITE ? position.whitePieceMaterial : position.blackPieceMaterial;
 }
 
-
 // A move being tried and the position it reaches.
 struct Child {
     Position position;
@@ -276,8 +277,14 @@ static int searchNode(SearchContext& c, Position& position, SearchNode& n);
 // the score for this node's side, or TIMEOUT_SCORE.
 static int nullMoveScore(SearchContext& c, Position& position, const SearchNode& n) {
     position.sideToMove ^= COLOUR_SWAP;
-    SearchNode null = {-n.beta, 1 - n.beta, n.depth - NULL_MOVE_REDUCTION, n.ply, 0, false,
-                       !n.otherKingSafe && kingInCheck(position, position.sideToMove), true,
+    SearchNode null = {-n.beta,
+                       1 - n.beta,
+                       n.depth - NULL_MOVE_REDUCTION,
+                       n.ply,
+                       0,
+                       false,
+                       !n.otherKingSafe && kingInCheck(position, position.sideToMove),
+                       true,
                        n.key ^ sideKey};
     int r = searchNode(c, position, null);
     position.sideToMove ^= COLOUR_SWAP;
@@ -311,8 +318,9 @@ static int scoreChild(SearchContext& c, const Position& position, const SearchNo
                       Child& child) {
     startLine(c.state.lines, n.ply + 1);
     const TableQuery query = {n.depth - 1, n.ply, n.alpha, n.beta};
-    SearchNode next = {-n.beta, -n.alpha, n.inCheck ? n.depth : n.depth - 1, n.ply + 1, 0, true,
-                       false, true, child.key};
+    SearchNode next = {-n.beta,   -n.alpha, n.inCheck ? n.depth : n.depth - 1,
+                       n.ply + 1, 0,        true,
+                       false,     true,     child.key};
     if (n.depth > 1) {
         int known = scoreFromHistory(c.state.keyHistory, child, query, next.bestMove);
         if (known != NO_SCORE) return known;
@@ -369,7 +377,8 @@ static int prepareMoves(SearchContext& c, Position& position, SearchNode& n, Mov
             int score = nullMoveScore(c, position, n);
             if (score == TIMEOUT_SCORE) return TIMEOUT_SCORE;
             if (score >= n.beta) return n.beta;
-            startLine(c.state.lines, n.ply);  // the null move's search kept its lines in this ply's row
+            startLine(c.state.lines,
+                      n.ply);  // the null move's search kept its lines in this ply's row
         }
     } else {
         int standPat = evaluate(position);
@@ -384,7 +393,8 @@ static int prepareMoves(SearchContext& c, Position& position, SearchNode& n, Mov
 // from the table is a negative 16-bit number) the captures come first and the
 // quiet moves only when the captures have not ended the node, which tries
 // them in the same order; returns whether the quiet moves are still to come.
-static bool generateAllWidth(MoveList& list, const Position& position, MoveSlot hint, bool inCheck) {
+static bool generateAllWidth(MoveList& list, const Position& position, MoveSlot hint,
+                             bool inCheck) {
     const bool hinted = hint < 0 || hint > LAST_MARKER;
     if (!hinted && generateScoredCapturesFirst(list, position)) return true;
     generateAllScoredMoves(list, position, inCheck);
@@ -452,8 +462,7 @@ static int searchNode(SearchContext& c, Position& position, SearchNode& n) {
     int ended = prepareMoves(c, position, n, moves.list);
     if (ended != NO_SCORE) return ended;
     const bool fullWidth = isFullWidth(n.inCheck, n.depth, n.ply);
-    if (n.bestMove <= LAST_MARKER && n.depth > 2 &&
-        searchForHint(c, position, n) == TIMEOUT_SCORE)
+    if (n.bestMove <= LAST_MARKER && n.depth > 2 && searchForHint(c, position, n) == TIMEOUT_SCORE)
         return TIMEOUT_SCORE;
     moves.quietsToCome = fullWidth && generateAllWidth(moves.list, position, n.bestMove, n.inCheck);
     orderMoves(moves.list, n.bestMove, moves.keys);

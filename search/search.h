@@ -20,16 +20,16 @@ constexpr uint32_t HINT_BONUS = 134217728u;
 // its plies to go and from the root, its move hint, whether it may pass, and
 // what it knows of its position before it searches it.
 struct SearchNode {
-    int alpha;            // raised as the node's moves raise it
+    int alpha;  // raised as the node's moves raise it
     int beta;
     int depth;
     int ply;
-    MoveSlot bestMove;    // a hint on entry; the best move, or the marker 0 or 1, on return
+    MoveSlot bestMove;  // a hint on entry; the best move, or the marker 0 or 1, on return
     bool nullAllowed;
-    bool inCheck;         // the side to move's king stands attacked
-    bool otherKingSafe;   // the other king does not: reached by a legal or a null move
-    uint64_t key;         // the position's key; kept only where the node has more than
-                          // one ply to go, the only nodes that key their children
+    bool inCheck;        // the side to move's king stands attacked
+    bool otherKingSafe;  // the other king does not: reached by a legal or a null move
+    uint64_t key;        // the position's key; kept only where the node has more than
+                         // one ply to go, the only nodes that key their children
 };
 
 // Fail-hard negamax search of `position` within `node`'s window and depth;

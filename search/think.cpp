@@ -84,7 +84,8 @@ void clearHelperContexts() {
 
 int64_t nodesSearched(const SearchContext& c) {
     int64_t nodes = c.state.nodeCount;
-    for (int i = 0; i < c.threads.helpers; i++) nodes += helperNodes[i].load(std::memory_order_relaxed);
+    for (int i = 0; i < c.threads.helpers; i++)
+        nodes += helperNodes[i].load(std::memory_order_relaxed);
     return nodes;
 }
 

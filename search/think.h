@@ -16,9 +16,9 @@ ThinkLimits clockLimits(int timeBudget);
 
 // Chooses a move for the side to move in `game`, the last position of
 // `record`, within `limits`; it never touches either. The context's kept hint
-// and score carry over from the think before. A stop ends it at once with the best move found so far; a
-// think cut short before any root move was scored still gives a legal move
-// when there is one.
+// and score carry over from the think before. A stop ends it at once with the best move found so
+// far; a think cut short before any root move was scored still gives a legal move when there is
+// one.
 ThinkResult think(SearchContext& context, const GameRecord& record, const Position& game,
                   const ThinkLimits& limits);
 

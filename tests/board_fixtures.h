@@ -130,9 +130,9 @@ inline ::testing::AssertionResult squareSetsMatchBoard(const Position& position)
     if (kept.occupied != expected.occupied || kept.white != expected.white ||
         kept.black != expected.black || kept.pawns != expected.pawns)
         return ::testing::AssertionFailure()
-               << std::hex << "kept sets " << kept.occupied << " " << kept.white << " " << kept.black
-               << " " << kept.pawns << "; the board's " << expected.occupied << " " << expected.white
-               << " " << expected.black << " " << expected.pawns;
+               << std::hex << "kept sets " << kept.occupied << " " << kept.white << " "
+               << kept.black << " " << kept.pawns << "; the board's " << expected.occupied << " "
+               << expected.white << " " << expected.black << " " << expected.pawns;
     return ::testing::AssertionSuccess();
 }
 
