@@ -414,7 +414,9 @@ static Move nextMove(NodeMoves& moves, const Position& position, bool inCheck) {
 
 // The score of the move in `moves.child` from the node's side, by whichever
 // way suits it; TIMEOUT_SCORE, or NOT_TRIED.
-static int tryMove(SearchContext& c, Position& position, const SearchNode& n, NodeMoves& moves) {
+// Forced inline: as a call of its own it costs the node more than its body.
+[[gnu::always_inline]] inline static int tryMove(SearchContext& c, Position& position,
+                                                 const SearchNode& n, NodeMoves& moves) {
     Child& child = moves.child;
     const Move m = child.move;
     // In check, a move that cannot answer it is counted as made and dropped unmade.
