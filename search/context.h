@@ -44,6 +44,7 @@ struct ThinkLimits {
                              // which sets it and the budget anew
     int firstDepth;          // 0: FIRST_DEPTH
     bool wholeLines;         // a mate's line runs to the mate, each of several to the depth
+    int helper;              // 0: the main thread; else a helper's number, which picks the depths it skips
 };
 
 // What a think found.
@@ -56,6 +57,7 @@ struct ThinkResult {
     Move line[MAX_LINE];  // the expected line, `move` first
     int lineLength;
     int threads;  // searched on: the main one and the helpers that could be started
+    int completedDepth;  // the deepest iteration searched to its end; 0: none
 };
 
 // The moves the search expects from each ply on, built as it backs up scores.

@@ -17,6 +17,7 @@
 #include "search/pv.h"
 #include "search/search.h"
 #include "search/seams.h"
+#include "search/transtable.h"
 
 static const int OPENING_D2D4 = 84 + 64 * 128;
 static const int OPENING_E2E4 = 85 + 65 * 128;
@@ -60,12 +61,14 @@ struct HelperStart {
     ThinkLimits limits;
 };
 
+static const int HELPER_SHALLOWEST_STORE = 2;
 static int threadCount = 1;
 static bool shortfallSaid;  // the threads that could not be started, said for this count
 static SearchContext helperContexts[MAX_THREADS - 1];
 static std::atomic<int64_t> helperNodes[MAX_THREADS - 1];
 static std::atomic<bool> helpersStop;
 static HelperStart helperStarts[MAX_THREADS - 1];
+static ThinkResult helperResults[MAX_THREADS - 1];  // each helper's own, read once it has ended
 static pthread_t helperThreads[MAX_THREADS - 1];
 static int helpersUsed;  // the contexts that thinks have touched since the last clear
 
@@ -106,11 +109,15 @@ static void* runHelper(void* argument) {
     limits.nodeLimit = 0;
     limits.multiPv = 1;
     limits.wholeLines = false;
-    limits.firstDepth = FIRST_DEPTH + (start.index % 2 == 0 ? 1 : 0);
+    limits.firstDepth = FIRST_DEPTH;
+    limits.helper = start.index + 1;
     startThink(helper, *start.record, start.game, limits);
+    setShallowestStore(HELPER_SHALLOWEST_STORE);
     helper.threads.publishedNodes = &helperNodes[start.index];
-    ThinkResult ignored;
-    deepen(helper, ignored);
+    ThinkResult& result = helperResults[start.index];
+    result = {};
+    result.move = deepen(helper, result);
+    result.score = helper.carry.lastScore;
     helper.threads.publishedNodes->store(helper.state.nodeCount, std::memory_order_relaxed);
     return nullptr;
 }
@@ -140,6 +147,38 @@ static void startHelpers(SearchContext& c, const GameRecord& record, const Posit
 static void stopHelpers(const SearchContext& c) {
     helpersStop.store(true);
     for (int i = 0; i < c.threads.helpers; i++) pthread_join(helperThreads[i], nullptr);
+}
+
+// The thread whose finished iteration is deepest, the better score at equal
+// depth, the main one on a tie: -1 for the main one, else the helper's index.
+static int deepestThread(const SearchContext& c, const ThinkResult& main) {
+    int chosen = -1, depth = main.completedDepth, score = main.score;
+    for (int i = 0; i < c.threads.helpers; i++) {
+        const ThinkResult& helper = helperResults[i];
+        if (helper.move == 0) continue;
+        if (helper.completedDepth > depth || (helper.completedDepth == depth && helper.score > score)) {
+            chosen = i;
+            depth = helper.completedDepth;
+            score = helper.score;
+        }
+    }
+    return chosen;
+}
+
+// A helper's result in place of the main thread's, told as the think's last line.
+static void takeHelperResult(const SearchContext& c, ThinkResult& result, int helper) {
+    const ThinkResult& taken = helperResults[helper];
+    result.move = taken.move;
+    result.score = taken.score;
+    result.depth = taken.depth;
+    result.completedDepth = taken.completedDepth;
+    result.lineLength = taken.lineLength;
+    for (int i = 0; i < taken.lineLength; i++) result.line[i] = taken.line[i];
+    completeLine(c, result.line, result.lineLength, taken.score, taken.completedDepth);
+    if (c.limits.hooks.thinkingLine && taken.lineLength > 0)
+        c.limits.hooks.thinkingLine({taken.completedDepth, taken.score, elapsed(c),
+                                     nodesSearched(c), taken.move, false, result.line,
+                                     result.lineLength, 0, c.state.selDepth});
 }
 
 // ---------------------------------------------------------------------------
@@ -209,6 +248,18 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     return true;
 }
 
+// Helpers skip depths in blocks of their own size and phase, so that at any
+// moment they spread over the next few depths rather than all search the
+// main thread's.
+static const int SKIP_SIZE[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+static const int SKIP_PHASE[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+static bool skipsDepth(const ThinkLimits& limits, int depth) {
+    if (limits.helper == 0 || depth >= limits.lastDepth) return false;
+    const int pattern = (limits.helper - 1) % 20;
+    return (depth + SKIP_PHASE[pattern]) / SKIP_SIZE[pattern] % 2 != 0;
+}
+
 // The counters start with the deepening: an opening move keeps the last
 // think's, as its summary shows.
 static Move deepen(SearchContext& c, ThinkResult& result) {
@@ -220,6 +271,7 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
     bool lineKept = false;  // the chosen move's line is in the result already
     const int firstDepth = c.limits.firstDepth > 0 ? c.limits.firstDepth : FIRST_DEPTH;
     for (int depth = firstDepth; depth <= c.limits.lastDepth; depth++) {
+        if (skipsDepth(c.limits, depth)) continue;
         c.state.depth = depth;
         c.state.selDepth = 0;
         c.state.rootMovesSearched = 0;
@@ -227,7 +279,10 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
         int score = search(c, c.state.root, root);
         c.carry.rootBestMove = root.bestMove;
         bool cut = score == TIMEOUT_SCORE;
-        if (!cut) keptScore = score;
+        if (!cut) {
+            keptScore = score;
+            result.completedDepth = depth;
+        }
         if (c.carry.rootBestMove > LAST_MARKER) {
             lineKept = c.limits.multiPv > 1 && !cut;
             if (lineKept) {
@@ -311,8 +366,15 @@ ThinkResult think(SearchContext& c, const GameRecord& record, const Position& ga
         chosen = deepen(c, result);
     }
     awaitStop(c);
-    if (c.threads.helpers > 0) stopHelpers(c);
     result.score = c.carry.lastScore;
+    if (c.threads.helpers > 0) {
+        stopHelpers(c);
+        const int helper = deepestThread(c, result);
+        if (helper >= 0 && c.limits.multiPv <= 1) {
+            takeHelperResult(c, result, helper);
+            chosen = result.move;
+        }
+    }
     result.nodes = nodesSearched(c);
     result.elapsedMicros = elapsed(c);
     result.threads = c.threads.helpers + 1;

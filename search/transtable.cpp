@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #ifdef __EMSCRIPTEN__
@@ -257,12 +258,15 @@ ProbeResult probeEntry(uint64_t key, const TableQuery& query) {
     return {true, usable ? score : NO_SCORE, move};
 }
 
-static thread_local bool writesHeld;
+// Stores of less depth than this are dropped, on the calling thread alone.
+static thread_local int shallowestStore;
 
-void holdTableWrites(bool held) { writesHeld = held; }
+void setShallowestStore(int depth) { shallowestStore = depth; }
+
+void holdTableWrites(bool held) { shallowestStore = held ? INT_MAX : 0; }
 
 void storeEntry(uint64_t key, int score, int move, const TableQuery& query) {
-    if (writesHeld) return;
+    if (query.depth < shallowestStore) return;
     TransSlot& slot = transTable.slots[entryIndex(key)];
     const uint32_t lock = lockOf(key);
     const uint32_t kind = score <= query.alpha  ? UPPER_BOUND

@@ -95,3 +95,7 @@ void storeEntry(uint64_t key, int score, int move, const TableQuery& query);
 // While held, the calling thread's stores are dropped: a search for a line's
 // report only, which must leave the table as the think had it.
 void holdTableWrites(bool held);
+// The calling thread's stores of less depth than this are dropped: a helper
+// thread leaves the shallow entries, which every thread makes again at once,
+// to the thread that made them first.
+void setShallowestStore(int depth);
