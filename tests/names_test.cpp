@@ -5,7 +5,12 @@
 
 #include <string>
 
-TEST(TestNames, KeepCTestLinesWithinHundredColumns) {
+// Each test binary has its own copy, under a suite name of its own.
+#ifndef TENBY_NAMES_SUITE
+#define TENBY_NAMES_SUITE TestNames
+#endif
+
+TEST(TENBY_NAMES_SUITE, KeepCTestLinesWithinHundredColumns) {
     const size_t LONGEST = 56;
     const testing::UnitTest& all = *testing::UnitTest::GetInstance();
     std::string tooLong;
