@@ -10,7 +10,8 @@ CMAKE_ARGS ?=
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build engine run test exe install uninstall deb clean sanitize tsan fuzz pgo \
-  native web serve web-test web-speed format format-check
+  native web serve web-test web-speed format format-check sanitize-build tsan-build stress-sanitize \
+  stress-tsan
 
 # `make EXE=PATH`, as testing frameworks build an engine: the engine alone,
 # copied to PATH.
@@ -52,43 +53,68 @@ test: configure
 # included, files any report under $(SANITIZE)/reports, and a single report
 # fails the target even where the test around it did not notice. Built with
 # clang, whose combined runtime files undefined-behaviour reports there too.
-# Tests that time the engine's thinks run it several times slower here, so a
-# failed test gets two more tries; a report is never forgiven that way.
+# Every timing assertion of the suite is scaled by TENBY_SLOWDOWN, and a
+# failed test gets two more tries, but the randomized sessions none: a hang
+# they find once is a hang. A report is never forgiven either.
 SANITIZE ?= build-sanitize
 SANITIZE_CXX ?= clang++
 SANITIZER_FLAGS = abort_on_error=1:print_stacktrace=1:log_path=$(abspath $(SANITIZE))/reports/report
+SANITIZE_ENV = ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
+  TENBY_SLOWDOWN=$${TENBY_SLOWDOWN:-5}
 
-sanitize:
+# $(1): the build folder, $(2): the environment, $(3): ctest's choice of tests,
+# $(4): the sanitizer's name. Reports are filed under $(1)/reports.
+judged-ctest = (rm -rf $(1)/reports && mkdir -m 1777 $(1)/reports && cd $(1) && \
+  $(2) ctest --output-on-failure -j $(JOBS) $(3); status=$$?; \
+  if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "$(4) reports above"; exit 1; fi; \
+  [ $$status -eq 0 ] && echo "$(4): no report"; exit $$status)
+# The suite, the randomized sessions apart.
+suite-ctest = $(call judged-ctest,$(1),$(2) TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-$(3)},\
+  $(4) -E '^Stress/' --repeat until-pass:3,$(5)) && \
+  $(call judged-ctest,$(1),$(2),-R '^Stress/',$(5))
+
+sanitize: sanitize-build
+	@$(call suite-ctest,$(SANITIZE),$(SANITIZE_ENV),64,,sanitizers)
+
+sanitize-build:
 	@cmake -S . -B $(SANITIZE) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTENBY_SANITIZE=ON -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >/dev/null
 	@$(call need-gtest,$(SANITIZE))
 	@cmake --build $(SANITIZE) -j $(JOBS)
-	@rm -rf $(SANITIZE)/reports && mkdir -m 1777 $(SANITIZE)/reports
-	@cd $(SANITIZE) && ASAN_OPTIONS=$(SANITIZER_FLAGS) UBSAN_OPTIONS=halt_on_error=1:$(SANITIZER_FLAGS) \
-	  TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-64} ctest --output-on-failure -j $(JOBS) \
-	  --repeat until-pass:3; status=$$?; \
-	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "sanitizer reports above"; exit 1; fi; \
-	[ $$status -eq 0 ] && echo "sanitizers: no report"; exit $$status
 
-# The tests that run more than one thread under ThreadSanitizer: the protocol,
-# signal, self-play and UCI sessions, whose engines read their input on a thread of
-# their own, and the limit tests, which raise the stop from another thread.
+# Every test that starts a thread or a process (CTest's label "threads")
+# under ThreadSanitizer: engines read their input on a thread of their own,
+# search on several, and the limit tests raise the stop from another thread.
 # Reports are filed and judged as in `make sanitize`.
 TSAN ?= build-tsan
 TSAN_CXX ?= clang++
-TSAN_TESTS = ^(Protocol|ProtocolLog|EnginePromotion|SelfPlay|GameRecord|Signals|Terminal|Shards/SelfPlayGames|Limits|Uci[A-Za-z]*|Xboard[A-Za-z]*)[./]
 TSAN_FLAGS = halt_on_error=1:log_path=$(abspath $(TSAN))/reports/report
+TSAN_ENV = TSAN_OPTIONS=$(TSAN_FLAGS) TENBY_SLOWDOWN=$${TENBY_SLOWDOWN:-20}
 
-tsan:
+tsan: tsan-build
+	@$(call suite-ctest,$(TSAN),$(TSAN_ENV),16,-L threads,ThreadSanitizer)
+
+tsan-build:
 	@cmake -S . -B $(TSAN) -DCMAKE_CXX_COMPILER=$(TSAN_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DTENBY_TSAN=ON -DCMAKE_TARGET_MESSAGES=OFF $(CMAKE_ARGS) >/dev/null
 	@$(call need-gtest,$(TSAN))
 	@cmake --build $(TSAN) -j $(JOBS)
-	@rm -rf $(TSAN)/reports && mkdir -m 1777 $(TSAN)/reports
-	@cd $(TSAN) && TSAN_OPTIONS=$(TSAN_FLAGS) TENBY_SELFPLAY_GAMES=$${TENBY_SELFPLAY_GAMES:-16} \
-	  ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)' --repeat until-pass:3; status=$$?; \
-	if [ -n "$$(ls -A reports)" ]; then cat reports/*; echo "ThreadSanitizer reports above"; exit 1; fi; \
-	[ $$status -eq 0 ] && echo "ThreadSanitizer: no report"; exit $$status
+
+# The randomized sessions alone, on a sanitized build, for about
+# STRESS_SECONDS of each shard's sessions for each seed of STRESS_SEEDS (a
+# number, or "day" for the date's). `make stress-sanitize STRESS_SEEDS=7
+# TENBY_STRESS_SESSIONS=1000 STRESS_SECONDS=0` runs a thousand sessions of a
+# protocol whatever they take.
+STRESS_SECONDS ?= 45
+STRESS_SEEDS ?= 20270102 day
+stress-env = $(1) TENBY_STRESS_SESSIONS=$${TENBY_STRESS_SESSIONS:-100000} \
+  TENBY_STRESS_SECONDS=$(STRESS_SECONDS) TENBY_STRESS_SEED=$(2)
+stress-sanitize: sanitize-build
+	@$(foreach seed,$(STRESS_SEEDS),echo "sessions of seed $(seed) under the sanitizers"; \
+	  $(call judged-ctest,$(SANITIZE),$(call stress-env,$(SANITIZE_ENV),$(seed)),-R '^Stress/',sanitizers) &&) true
+stress-tsan: tsan-build
+	@$(foreach seed,$(STRESS_SEEDS),echo "sessions of seed $(seed) under ThreadSanitizer"; \
+	  $(call judged-ctest,$(TSAN),$(call stress-env,$(TSAN_ENV),$(seed)),-R '^Stress/',ThreadSanitizer) &&) true
 
 # The command-loop fuzzer for FUZZ_SECONDS (a minute by default).
 FUZZ_SECONDS ?= 60

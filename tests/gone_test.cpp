@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine_process.h"
+#include "tests/slowdown.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ TEST(LongLine, DuringASearchLeavesTheLinesBehindItHeard) {
         Clock::time_point asked = Clock::now();
         engine.send("isready\n");
         ASSERT_TRUE(readUntil(engine, "readyok", line, 2));
-        EXPECT_LE(millisecondsSince(asked), 50);
+        EXPECT_LE(millisecondsSince(asked), 50 * slowdown());
         engine.send("stop\n");
         ASSERT_TRUE(readUntil(engine, "bestmove", line, 2));
-        EXPECT_LE(millisecondsSince(asked), 100);
+        EXPECT_LE(millisecondsSince(asked), 100 * slowdown());
     }
 }
 
@@ -88,7 +89,7 @@ TEST(GoneGui, TheEngineLeavesAtOnce) {
         if (!c.inputStaysOpen) engine.closeInput();
         engine.closeOutput();
         EXPECT_EQ(engine.exitWithin(2), ENGINE_EXIT_STATUS);
-        EXPECT_LE(millisecondsSince(gone), 100);
+        EXPECT_LE(millisecondsSince(gone), 100 * slowdown());
     }
 }
 
@@ -139,7 +140,7 @@ TEST(WallClock, ProtocolTwoMovesOnTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     kill(engine.pid(), SIGCONT);
     ASSERT_TRUE(readUntil(engine, "move ", line, 5));
-    EXPECT_LE(millisecondsSince(moved), 2400);
+    EXPECT_LE(millisecondsSince(moved), 2000 + 400 * slowdown());
 }
 
 // A log in a folder that does not exist: UCI says so once, as info string,

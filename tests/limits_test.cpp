@@ -8,6 +8,7 @@
 #include "reference_thinks.h"
 #include "rules_check.h"
 #include "search_fixtures.h"
+#include "slowdown.h"
 #include "frontend/bench.h"
 
 namespace {
@@ -131,7 +132,7 @@ StoppedThink thinkStoppedAfter(Position& game, const ThinkLimits& limits,
     return {think.move, think.lines, returned - raisedAt, returned - start};
 }
 
-const int64_t STOP_ANSWER_MICROS = 20000;
+const int64_t STOP_ANSWER_MICROS = static_cast<int64_t>(20000 * slowdown());
 
 // An infinite think far from its last depth ends soon after the stop, on
 // the move of its last finished iteration.
@@ -195,7 +196,7 @@ TEST_F(Limits, FixedTimeThinkEndsCloseToItsBudget) {
     Move move = think(searchState(), gameRecord, game, limits).move;
     int64_t elapsed = wallClock() - start;
     EXPECT_GE(elapsed, budget);
-    EXPECT_LE(elapsed, budget + budget / 5);
+    EXPECT_LE(elapsed, budget + budget / 5 * slowdown());
     EXPECT_TRUE(refereeAllows(c.moves, move)) << moveText(move);
 }
 

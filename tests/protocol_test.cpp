@@ -16,6 +16,7 @@
 #include "tests/engine_process.h"
 #include "tests/reference_thinks.h"
 #include "tests/rules_check.h"
+#include "tests/slowdown.h"
 
 namespace {
 
@@ -691,7 +692,7 @@ TEST_P(Budget, Thinks) {
             // written after the stop rule, shows it.
             EXPECT_GT(elapsed[i], half * 10000LL);
             // The search reads the clock every 10000 nodes, a few milliseconds.
-            EXPECT_LE(last.centiseconds, 2 * half + 5);
+            EXPECT_LE(last.centiseconds, 2 * half + 5 * slowdown());
         }
     }
 }

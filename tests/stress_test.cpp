@@ -34,7 +34,7 @@
 namespace {
 
 const int ENGINE_EXIT_STATUS = 1;
-const int SHARDS = 2;
+const int SHARDS = 8;
 const int DEFAULT_SESSIONS = 16;  // a protocol's, in `make test`
 const uint64_t DEFAULT_SEED = 20270102;
 

@@ -19,27 +19,21 @@
 #include "tests/fen_fixtures.h"
 #include "tests/reference_thinks.h"
 #include "tests/rules_check.h"
+#include "tests/slowdown.h"
 
 namespace {
 
 const int ENGINE_EXIT_STATUS = 1;
 
-// The times below are the release build's. A sanitized build runs the engine
-// many times slower (and ThreadSanitizer waits a second at exit).
-#ifndef __has_feature
-#define __has_feature(feature) 0
-#endif
-#if defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)
-const double SLOWDOWN = 20;
-#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-const double SLOWDOWN = 5;
-#else
-const double SLOWDOWN = 1;
-#endif
+// The times below are the release build's on a quiet machine, scaled by the
+// suite's one slowdown factor.
+const double SLOWDOWN = slowdown();
 
 // The answers a GUI waits for, at most.
 const double HANDSHAKE_MS = 100 * SLOWDOWN;
-const double READY_DURING_SEARCH_MS = 10 * SLOWDOWN;
+// A GUI cannot tell 50 ms from 10; a poll that stalls takes far longer, and a
+// loaded machine holds a process back for a few scheduler ticks.
+const double READY_DURING_SEARCH_MS = 50 * SLOWDOWN;
 const double STOP_MS = 20 * SLOWDOWN;
 const double QUIT_MS = 100 * SLOWDOWN;
 // A clock-bound search may finish this much after its budget: the clock is

@@ -15,6 +15,7 @@
 
 #include "engine_process.h"
 #include "rules_check.h"
+#include "tests/slowdown.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST(XboardPonder, TheExpectedReplyIsAHitAnyOtherAMiss) {
         ASSERT_TRUE(readMove(engine, answer));
         double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
         EXPECT_TRUE(legalAfter({"d2d4", own.move, reply, answer.move})) << answer.move;
-        EXPECT_LE(seconds, 0.8);
+        EXPECT_LE(seconds, 0.8 * slowdown());
         engine.send("easy\nforce\nping 1\n");
         std::string pong;
         while (engine.readLine(pong, 5) && pong.rfind("pong", 0) != 0) {

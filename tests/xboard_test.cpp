@@ -15,6 +15,7 @@
 #include "engine_process.h"
 #include "fen_fixtures.h"
 #include "rules_check.h"
+#include "slowdown.h"
 
 namespace {
 
@@ -453,7 +454,7 @@ TEST(XboardHandshake, FeaturesAtOnceEndingWithDone) {
         ASSERT_TRUE(engine.readLine(line, 1));
         EXPECT_EQ(line, expected);
     }
-    EXPECT_LT(secondsSince(start), 0.1);
+    EXPECT_LT(secondsSince(start), 0.1 * slowdown());
     std::string rest;
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     EXPECT_EQ(rest, "");
