@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,30 @@ public:
         }
         if (WIFEXITED(status_)) return WEXITSTATUS(status_);
         return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;
+    }
+
+    // The threads the process runs now; -1 when it is gone.
+    int threads() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+        return -1;
+    }
+
+    // The processor time it has used, user and system, in seconds.
+    double cpuSeconds() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        size_t name = text.rfind(')');  // the command's name may hold blanks
+        if (name == std::string::npos) return -1;
+        std::istringstream fields(text.substr(name + 2));
+        std::string field;
+        long long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; i++) {
+            if (i == 14) user = std::stoll(field);
+            if (i == 15) system = std::stoll(field);
+        }
+        return static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
     }
 
     // The engine's game log as it stands.

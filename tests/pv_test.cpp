@@ -82,6 +82,19 @@ struct HandLine {
     }
 };
 
+// White's b-knight out and back only at the end, Black's shuffling meanwhile.
+const char* const LONG_WALK =
+    "b1c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3b1 c6b8";
+const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 TEST(ExpectedLine, EndsWhereTheGameIsDrawn) {
     LogOff logOff;
     const struct {
@@ -107,6 +120,11 @@ TEST(ExpectedLine, EndsWhereTheGameIsDrawn) {
          "a1a2 e8d8 a2a1 d8e8 e1d1 e8f8 d1e1 f8e8", "a1b1 e8d8", "a1b1 e8d8"},
         {"a pawn move restarts the count", "4k3/8/8/8/8/8/4P3/R3K3 w - - 99 80", 99, "",
          "e2e3 e8d8 a1a2", "e2e3 e8d8 a1a2"},
+        // The set-up start comes again after 88 plies of knights' walks (it has
+        // not come between), and a third time 92 plies after the first: the
+        // watch reaches back as far as the fifty-move rule lets a position count.
+        {"threefold far back", START_FEN, 0, LONG_WALK, "g1f3 g8f6 f3g1 f6g8 e2e4",
+         "g1f3 g8f6 f3g1 f6g8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

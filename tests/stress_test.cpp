@@ -108,6 +108,8 @@ const std::vector<std::string> FENS = {
     "7k/6Q1/6K1/8/8/8/8/8 b - - 0 60",
     "7k/5Q2/6K1/8/8/8/8/8 b - - 0 60",
     "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    // 218 moves: more than the most lines a think reports.
+    "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
 };
 
 rules::Board boardOfFen(const std::string& fen) {
@@ -450,7 +452,10 @@ private:
             default:
                 // An option waits for the search's end, and ends one that would never end.
                 // (and ends an infinite one, which may then answer before a quit).
-                if (kind == LIMITED) sendLine(optionLine()), gos.back().mayEndAlone = true;
+                if (kind == LIMITED) {
+                    sendLine(optionLine());
+                    if (!gos.empty()) gos.back().mayEndAlone = true;
+                }
             }
         }
         if (!ok()) return;

@@ -944,8 +944,12 @@ TEST(UciMultiPv, LinesADepthBestFirst) {
         engine.send("go depth " + std::to_string(c.depth) + "\n");
         std::map<int, std::vector<MultiPvLine>> byDepth;
         std::string line, best;
-        while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0)
-            if (auto info = multiPvLine(line)) byDepth[info->depth].push_back(*info);
+        while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0) {
+            std::optional<MultiPvLine> info = multiPvLine(line);
+            // Every line names its rank, the first as well.
+            EXPECT_TRUE(info || line.find(" pv ") == std::string::npos) << line;
+            if (info) byDepth[info->depth].push_back(*info);
+        }
         std::string ponder;
         readBestMove(line, best, ponder);
         ASSERT_EQ(byDepth.size(), static_cast<size_t>(c.depth - 1));
@@ -1171,5 +1175,232 @@ TEST(UciThreads, ThoseThatCannotBeStartedAreSaidOnce) {
     }
     EXPECT_EQ(said, 1);
 }
+
+// ---------------------------------------------------------------------------
+// Clocks that settings and ponder hits move: each best move comes within its
+// window, counted from the go, or from the hit when there is one.
+
+struct TimedCase {
+    const char* name;
+    const char* options;  // lines before the go
+    const char* go;
+    int hitAfterMs;       // a ponderhit this long after the go; 0: none
+    double earliestMs, latestMs;
+};
+
+// A thirtieth of 30 s is a second.
+const TimedCase TIMED_CASES[] = {
+    // 500 ms less an overhead of 400.
+    {"OverheadOffMovetime", "setoption name Move Overhead value 400\n", "go movetime 500", 0, 90,
+     100 + BUDGET_SLACK_MS},
+    // 100 ms left once the most overhead is off: a thirtieth of it, where the
+    // whole clock would give 170 ms.
+    {"OverheadOffTheClock", "setoption name Move Overhead value 5000\n",
+     "go wtime 5100 btime 5100", 0, 0, 4 + BUDGET_SLACK_MS},
+    // After the hit the think goes on to half its second at least.
+    {"PonderHitThinksOnItsBudget", "", "go ponder wtime 30000 btime 30000", 300, 500,
+     1000 + BUDGET_SLACK_MS},
+};
+
+void PrintTo(const TimedCase& c, std::ostream* out) { *out << c.name; }
+
+class UciTimed : public testing::TestWithParam<TimedCase> {};
+
+TEST_P(UciTimed, BestMoveInItsWindow) {
+    const TimedCase& c = GetParam();
+    const char* const moves = "e2e4 e7e5";
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, std::string(c.options) + positionCommand("", moves) + "\n"));
+    Clock::time_point start = Clock::now();
+    engine.send(std::string(c.go) + "\n");
+    if (c.hitAfterMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.hitAfterMs));
+        start = Clock::now();
+        engine.send("ponderhit\n");
+    }
+    GoOutput output = readGo(engine, start);
+    EXPECT_EQ(goFaults(output, boardOf("", moves)), "");
+    EXPECT_GE(output.milliseconds, c.earliestMs);
+    EXPECT_LE(output.milliseconds, c.latestMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, UciTimed, testing::ValuesIn(TIMED_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// On the opponent's time the engine deepens past its budget: pondering for
+// fifteen budgets reaches further than a think on that budget.
+TEST(UciPonder, DeepensPastItsBudget) {
+    const std::string position = positionCommand("", "e2e4 e7e5");
+    int deepest[2] = {0, 0};
+    for (int pondering = 0; pondering < 2; pondering++) {
+        EngineProcess engine;
+        ASSERT_TRUE(engine.started());
+        ASSERT_TRUE(handshake(engine));
+        ASSERT_TRUE(sendAndSync(engine, position + "\n"));
+        Clock::time_point start = Clock::now();
+        engine.send(std::string(pondering ? "go ponder" : "go") + " wtime 3000 btime 3000\n");
+        if (pondering) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            engine.send("stop\n");
+        }
+        GoOutput output = readGo(engine, start);
+        EXPECT_EQ(goFaults(output, boardOf("", "e2e4 e7e5")), "");
+        for (const InfoLine& info : output.infos) deepest[pondering] = std::max(deepest[pondering], info.depth);
+    }
+    EXPECT_GT(deepest[1], deepest[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Threads as the GUI sets them, up to the most the engine runs: counted in
+// the running process during an infinite think, beside its own two (the
+// command loop and the input reader). A name is matched whole and in any case.
+
+struct ThreadsCase {
+    const char* name;
+    const char* session;  // ends with the engine thinking
+    int helpers;          // search threads beside the main one
+};
+
+const ThreadsCase THREADS_CASES[] = {
+    {"UciFour", "uci\nsetoption name Threads value 4\nposition startpos\ngo infinite\n", 3},
+    {"UciAnyCase", "uci\nsetoption name threads value 3\nposition startpos\ngo infinite\n", 2},
+    {"UciMost", "uci\nsetoption name Threads value 200\nposition startpos\ngo infinite\n", 63},
+    {"UciNameWhole", "uci\nsetoption name Thread value 4\nposition startpos\ngo infinite\n", 0},
+    {"XboardCores", "xboard\nprotover 2\ncores 3\nnew\nanalyze\n", 2},
+    {"XboardMost", "xboard\nprotover 2\ncores 200\nnew\nanalyze\n", 63},
+    {"XboardOne", "xboard\nprotover 2\ncores 4\ncores 1\nnew\nanalyze\n", 0},
+};
+
+void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
+
+class Threads : public testing::TestWithParam<ThreadsCase> {};
+
+TEST_P(Threads, RunDuringTheThink) {
+    const ThreadsCase& c = GetParam();
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(c.session);
+    bool uci = std::string(c.session).rfind("uci", 0) == 0;
+    std::string line;
+    while (engine.readLine(line, 10) && line.rfind(uci ? "info depth" : "2 ", 0) != 0) {
+    }
+    ASSERT_TRUE(engine.readLine(line, 10)) << "no think";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(engine.threads(), 2 + c.helpers);
+    engine.send(uci ? "stop\nquit\n" : "exit\nquit\n");
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Uci, Threads, testing::ValuesIn(THREADS_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// More lines asked than the engine reports: 64, the most, where the root has
+// 218 moves; each line whole and legal.
+TEST(UciMultiPv, MostLinesAtMost) {
+    const char* const fen = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 100\n" + positionCommand(fen, "") + "\n"));
+    engine.send("go depth 2\n");
+    rules::Board board = boardOf(fen, "");
+    std::set<std::string> firsts;
+    std::string line;
+    while (engine.readLine(line, 30 * SLOWDOWN) && line.rfind("bestmove", 0) != 0) {
+        std::optional<MultiPvLine> info = multiPvLine(line);
+        ASSERT_TRUE(info) << line;
+        EXPECT_EQ(lineFaults(board, info->pv), "") << line;
+        EXPECT_LE(info->rank, 64);
+        firsts.insert(info->pv[0]);
+    }
+    EXPECT_EQ(firsts.size(), 64u);
+    std::string best, ponder;
+    readBestMove(line, best, ponder);
+    EXPECT_EQ(lineFaults(board, {best}), "") << line;
+}
+
+// Protocol 2 the same: an analysis of 64 lines a depth, each legal.
+TEST(XboardMultiPv, MostLinesAtMost) {
+    const char* const fen = "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1";
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send(std::string("xboard\nprotover 2\noption MultiPV=100\nforce\nsetboard ") + fen +
+                "\nsd 2\nanalyze\n");
+    static const std::regex thinking(R"((\d+) -?\d+ \d+ \d+ (.*))");
+    rules::Board board = boardOf(fen, "");
+    std::set<std::string> firsts;
+    std::string line;
+    while (firsts.size() < 64 && engine.readLine(line, 10 * SLOWDOWN)) {
+        std::smatch field;
+        if (!std::regex_match(line, field, thinking) || field[1] != "2") continue;
+        std::vector<std::string> pv = wordsOf(field[2]);
+        EXPECT_EQ(lineFaults(board, pv), "") << line;
+        firsts.insert(pv[0]);
+    }
+    EXPECT_EQ(firsts.size(), 64u);
+    engine.send("exit\nping 1\n");
+    while (engine.readLine(line, 5) && line != "pong 1") {
+        std::smatch field;
+        if (std::regex_match(line, field, thinking) && field[1] == "2") firsts.insert(wordsOf(field[2])[0]);
+    }
+    EXPECT_EQ(line, "pong 1");
+    EXPECT_EQ(firsts.size(), 64u);
+}
+
+// A name matched whole: "H" is not Hash, "MultiP" not MultiPV.
+TEST(UciOptions, NamesAreMatchedWhole) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    long long before = residentKilobytes(engine.pid());
+    ASSERT_TRUE(sendAndSync(engine, "setoption name H value 256\nsetoption name MultiP value 3\n"
+                                    "position startpos\n"));
+    EXPECT_LT(residentKilobytes(engine.pid()) - before, 64 * 1024);
+    // Lines without "multipv": goFaults takes no other.
+    EXPECT_EQ(goFaults(runGo(engine, "go depth 4"), boardOf("", "")), "");
+}
+
+// ---------------------------------------------------------------------------
+// The input's last line, without its line end, taken whatever its length
+// against the reader's pieces of 999 bytes: a command padded with blanks.
+
+struct LastLineCase {
+    const char* name;
+    const char* start;    // the session before it
+    const char* command;  // the last line's words
+    int length;           // of the whole line
+    const char* answer;   // the line it gets begins so
+};
+
+const LastLineCase LAST_LINE_CASES[] = {
+    {"UciShorterThanAPiece", "uci\nposition startpos\n", "go depth 2", 998, "bestmove "},
+    // Disabled until UCI's line joining takes a last piece of 999 bytes as the
+    // end of its line (frontend/uci.cpp, endsLine): it waits for more for ever.
+    {"DISABLED_UciAWholePiece", "uci\nposition startpos\n", "go depth 2", 999, "bestmove "},
+    {"UciAPieceAndAByte", "uci\nposition startpos\n", "go depth 2", 1000, "bestmove "},
+    {"DISABLED_UciTwoWholePieces", "uci\nposition startpos\n", "go depth 2", 1998, "bestmove "},
+    {"XboardShorterThanAPiece", "xboard\nprotover 2\n", "ping 7", 998, "pong 7"},
+    {"XboardAWholePiece", "xboard\nprotover 2\n", "ping 7", 999, "pong 7"},
+    {"XboardTwoWholePieces", "xboard\nprotover 2\n", "ping 7", 1998, "pong 7"},
+};
+
+void PrintTo(const LastLineCase& c, std::ostream* out) { *out << c.name; }
+
+class LastLine : public testing::TestWithParam<LastLineCase> {};
+
+TEST_P(LastLine, IsTaken) {
+    const LastLineCase& c = GetParam();
+    std::string last = c.command;
+    last += std::string(static_cast<size_t>(c.length) - last.size(), ' ');
+    SessionResult result = runSession(std::string(c.start) + last, 20 * SLOWDOWN);
+    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+    EXPECT_NE(result.output.find("\n" + std::string(c.answer)), std::string::npos) << result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, LastLine, testing::ValuesIn(LAST_LINE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

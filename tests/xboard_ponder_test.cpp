@@ -4,6 +4,7 @@
 // any other move ends it, and "easy" stops it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -88,9 +89,18 @@ TEST(XboardPonder, TheExpectedReplyIsAHitAnyOtherAMiss) {
         const std::vector<std::string>& line = own.lines.back();
         ASSERT_GE(line.size(), 2u) << "no reply expected";
         EXPECT_EQ(line[0], own.move);
-        // While the opponent thinks, so does the engine, on the reply.
+        // While the opponent thinks, so does the engine, on the reply: its
+        // lines are played from the board after that reply.
         std::vector<std::string> pondered = linesWithin(engine, 0.6);
         ASSERT_FALSE(pondered.empty()) << "no think on the opponent's time";
+        static const std::regex thinking(R"(\d+ -?\d+ \d+ \d+ (.*))");
+        for (const std::string& seen : pondered) {
+            std::smatch field;
+            if (!std::regex_match(seen, field, thinking)) continue;
+            std::vector<std::string> played = {"d2d4", own.move, line[1]};
+            for (const std::string& move : wordsOf(field[1])) played.push_back(move);
+            EXPECT_TRUE(legalAfter(played)) << seen;
+        }
         std::string reply = line[1];
         if (!expected) {
             for (const char* other : {"a2a3", "h2h3", "a2a4"})
@@ -118,7 +128,8 @@ TEST(XboardPonder, TheExpectedReplyIsAHitAnyOtherAMiss) {
     }
 }
 
-// "easy" ends the think on the opponent's time at once: no line after it.
+// "easy" ends the think on the opponent's time at once: no line after it,
+// and the engine idles, its processor time still.
 TEST(XboardPonder, EasyStopsIt) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -131,7 +142,92 @@ TEST(XboardPonder, EasyStopsIt) {
     while (engine.readLine(line, 5) && line.rfind("pong", 0) != 0) {
     }
     EXPECT_EQ(line, "pong 2");
-    EXPECT_TRUE(linesWithin(engine, 0.3).empty());
+    double before = engine.cpuSeconds();
+    EXPECT_TRUE(linesWithin(engine, 0.5).empty());
+    EXPECT_LT(engine.cpuSeconds() - before, 0.1);
+}
+
+// The engine's own account of its clock, with no "time" from the GUI: the
+// session's new time comes with the session's last move, not a move later.
+// "time 5" leaves it nothing for the second move; then the third has the new
+// six seconds, a fifth of a second, of which it thinks half at least.
+TEST(XboardClock, NewSessionTimeComesWithTheSessionsLastMove) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nnew\nlevel 2 0:06 0\ntime 600\notim 600\ne2e4\n");
+    EngineMove first, second, third;
+    ASSERT_TRUE(readMove(engine, first));
+    ASSERT_TRUE(legalAfter({"e2e4", first.move}));
+    const char* const opening[] = {"d2d4", "g1f3", "b1c3", "a2a3"};
+    std::string reply = "h2h3";
+    for (const char* move : opening)
+        if (legalAfter({"e2e4", first.move, move})) {
+            reply = move;
+            break;
+        }
+    engine.send("time 5\notim 600\n" + reply + "\n");
+    ASSERT_TRUE(readMove(engine, second));
+    std::vector<std::string> game = {"e2e4", first.move, reply, second.move};
+    ASSERT_TRUE(legalAfter(game));
+    std::string next = "h2h3";
+    for (const char* move : {"a2a3", "h2h4", "a2a4", "b2b3"}) {
+        game.push_back(move);
+        bool legal = legalAfter(game);
+        game.pop_back();
+        if (legal) {
+            next = move;
+            break;
+        }
+    }
+    Clock::time_point sent = Clock::now();
+    engine.send(next + "\n");
+    ASSERT_TRUE(readMove(engine, third));
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - sent).count(), 0.1);
+}
+
+// Thinking lines during an analysis: the time field in centiseconds, never
+// more than the wall clock since the analysis began; "." says how many of
+// the root's moves the iteration has still to search, out of all of them.
+TEST(XboardAnalysis, TimeInCentisecondsAndMovesLeft) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\nping 1\n");
+    std::string line;
+    while (engine.readLine(line, 5) && line != "pong 1") {
+    }
+    Clock::time_point start = Clock::now();
+    engine.send("analyze\n");
+    static const std::regex thinking(R"(\d+ -?\d+ (\d+) \d+ .*)");
+    static const std::regex status(R"(stat01: (\d+) \d+ \d+ (\d+) (\d+))");
+    long long latest = 0;
+    std::vector<int> left;
+    for (int asked = 0; asked < 20;) {
+        ASSERT_TRUE(engine.readLine(line, 5));
+        double centiseconds = std::chrono::duration<double>(Clock::now() - start).count() * 100;
+        std::smatch field;
+        if (std::regex_match(line, field, thinking)) {
+            latest = std::stoll(field[1]);
+            EXPECT_LE(latest, centiseconds + 1) << line;
+        } else if (std::regex_match(line, field, status)) {
+            EXPECT_LE(std::stoll(field[1]), centiseconds + 1) << line;
+            EXPECT_EQ(field[3], "20");  // Black's moves after 1. e4
+            left.push_back(std::stoi(field[2]));
+        }
+        if (centiseconds > 50 + 5 * asked) {
+            engine.send(".\n");
+            asked++;
+        }
+    }
+    engine.send("exit\nquit\n");
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    EXPECT_GE(latest, 10);
+    // Most of an iteration goes to its first move: most samples find all or
+    // nearly all of the moves still to search.
+    ASSERT_GE(left.size(), 15u);
+    std::sort(left.begin(), left.end());
+    EXPECT_GE(left[left.size() / 2], 10);
+    EXPECT_LE(left.back(), 20);
 }
 
 // The table's size, the threads and the lines a depth, as the GUI sets them:
