@@ -101,14 +101,15 @@ tsan-build:
 	@cmake --build $(TSAN) -j $(JOBS)
 
 # The randomized sessions alone, on a sanitized build, for about
-# STRESS_SECONDS of each shard's sessions for each seed of STRESS_SEEDS (a
-# number, or "day" for the date's). `make stress-sanitize STRESS_SEEDS=7
-# TENBY_STRESS_SESSIONS=1000 STRESS_SECONDS=0` runs a thousand sessions of a
-# protocol whatever they take.
+# STRESS_SECONDS for each seed of STRESS_SEEDS (a number, or "day" for the
+# date's): no shard starts a session after its share. `make stress-sanitize
+# STRESS_SEEDS=7 TENBY_STRESS_SESSIONS=1000 STRESS_SECONDS=0` runs a thousand
+# sessions of each protocol whatever they take.
 STRESS_SECONDS ?= 45
 STRESS_SEEDS ?= 20270102 day
+# The 16 shards, JOBS at a time, each for its share of the seconds.
 stress-env = $(1) TENBY_STRESS_SESSIONS=$${TENBY_STRESS_SESSIONS:-100000} \
-  TENBY_STRESS_SECONDS=$(STRESS_SECONDS) TENBY_STRESS_SEED=$(2)
+  TENBY_STRESS_SECONDS=$$(( ($(STRESS_SECONDS) * $(JOBS) + 15) / 16 )) TENBY_STRESS_SEED=$(2)
 stress-sanitize: sanitize-build
 	@$(foreach seed,$(STRESS_SEEDS),echo "sessions of seed $(seed) under the sanitizers"; \
 	  $(call judged-ctest,$(SANITIZE),$(call stress-env,$(SANITIZE_ENV),$(seed)),-R '^Stress/',sanitizers) &&) true

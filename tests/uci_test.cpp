@@ -1198,7 +1198,7 @@ const TimedCase TIMED_CASES[] = {
     {"OverheadOffTheClock", "setoption name Move Overhead value 5000\n",
      "go wtime 5100 btime 5100", 0, 0, 4 + BUDGET_SLACK_MS},
     // After the hit the think goes on to half its second at least.
-    {"PonderHitThinksOnItsBudget", "", "go ponder wtime 30000 btime 30000", 300, 500,
+    {"HitThinksOnItsBudget", "", "go ponder wtime 30000 btime 30000", 300, 500,
      1000 + BUDGET_SLACK_MS},
 };
 
@@ -1373,18 +1373,22 @@ struct LastLineCase {
     const char* command;  // the last line's words
     int length;           // of the whole line
     const char* answer;   // the line it gets begins so
+    const char* skipped;  // why the case is not run yet, or nullptr
 };
 
+// UCI's line joining takes a last piece of 999 bytes for the start of a
+// longer line and waits for the rest for ever (frontend/uci.cpp, endsLine).
+const char* const PIECE_OF_999 = "a last piece of 999 bytes is not taken yet";
+
 const LastLineCase LAST_LINE_CASES[] = {
-    {"UciShorterThanAPiece", "uci\nposition startpos\n", "go depth 2", 998, "bestmove "},
-    // Disabled until UCI's line joining takes a last piece of 999 bytes as the
-    // end of its line (frontend/uci.cpp, endsLine): it waits for more for ever.
-    {"DISABLED_UciAWholePiece", "uci\nposition startpos\n", "go depth 2", 999, "bestmove "},
-    {"UciAPieceAndAByte", "uci\nposition startpos\n", "go depth 2", 1000, "bestmove "},
-    {"DISABLED_UciTwoWholePieces", "uci\nposition startpos\n", "go depth 2", 1998, "bestmove "},
-    {"XboardShorterThanAPiece", "xboard\nprotover 2\n", "ping 7", 998, "pong 7"},
-    {"XboardAWholePiece", "xboard\nprotover 2\n", "ping 7", 999, "pong 7"},
-    {"XboardTwoWholePieces", "xboard\nprotover 2\n", "ping 7", 1998, "pong 7"},
+    {"UciShorterThanAPiece", "uci\nposition startpos\n", "go depth 2", 998, "bestmove ", nullptr},
+    {"UciAWholePiece", "uci\nposition startpos\n", "go depth 2", 999, "bestmove ", PIECE_OF_999},
+    {"UciAPieceAndAByte", "uci\nposition startpos\n", "go depth 2", 1000, "bestmove ", nullptr},
+    {"UciTwoWholePieces", "uci\nposition startpos\n", "go depth 2", 1998, "bestmove ",
+     PIECE_OF_999},
+    {"XboardShorterThanAPiece", "xboard\nprotover 2\n", "ping 7", 998, "pong 7", nullptr},
+    {"XboardAWholePiece", "xboard\nprotover 2\n", "ping 7", 999, "pong 7", nullptr},
+    {"XboardTwoWholePieces", "xboard\nprotover 2\n", "ping 7", 1998, "pong 7", nullptr},
 };
 
 void PrintTo(const LastLineCase& c, std::ostream* out) { *out << c.name; }
@@ -1393,6 +1397,7 @@ class LastLine : public testing::TestWithParam<LastLineCase> {};
 
 TEST_P(LastLine, IsTaken) {
     const LastLineCase& c = GetParam();
+    if (c.skipped) GTEST_SKIP() << c.skipped;
     std::string last = c.command;
     last += std::string(static_cast<size_t>(c.length) - last.size(), ' ');
     SessionResult result = runSession(std::string(c.start) + last, 20 * SLOWDOWN);
