@@ -77,11 +77,14 @@ struct Draws {
     int between(int least, int most) { return least + below(most - least + 1); }
     bool chance(int percent) { return below(100) < percent; }
     template <class T>
-    const T& pick(const std::vector<T>& from) { return from[below(static_cast<int>(from.size()))]; }
+    const T& pick(const std::vector<T>& from) {
+        return from[below(static_cast<int>(from.size()))];
+    }
 };
 
 uint64_t sessionSeed(uint64_t seed, int protocol, int session) {
-    Draws mix{seed * 1000003 + static_cast<uint64_t>(protocol) * 7919 + static_cast<uint64_t>(session)};
+    Draws mix{seed * 1000003 + static_cast<uint64_t>(protocol) * 7919 +
+              static_cast<uint64_t>(session)};
     return mix.next();
 }
 
@@ -132,8 +135,9 @@ std::string randomMove(Draws& draws, const rules::Board& board) {
 // A move in coordinates that is not legal on the board.
 std::string illegalMove(Draws& draws, const rules::Board& board) {
     for (;;) {
-        std::string text = {static_cast<char>('a' + draws.below(8)), static_cast<char>('1' + draws.below(8)),
-                            static_cast<char>('a' + draws.below(8)), static_cast<char>('1' + draws.below(8))};
+        std::string text = {
+            static_cast<char>('a' + draws.below(8)), static_cast<char>('1' + draws.below(8)),
+            static_cast<char>('a' + draws.below(8)), static_cast<char>('1' + draws.below(8))};
         rules::Move move;
         if (!rules::findMove(board, text, move)) return text;
     }
@@ -197,8 +201,9 @@ protected:
             double left = seconds - millisecondsSince(start) / 1000;
             std::string line;
             if (left <= 0 || !engine.readLine(line, left)) {
-                fail(engine.outputEnded() ? "the output ended before " + what
-                                          : "no " + what + " within " + std::to_string(seconds) + " s");
+                fail(engine.outputEnded()
+                         ? "the output ended before " + what
+                         : "no " + what + " within " + std::to_string(seconds) + " s");
                 return false;
             }
             heard(line);
@@ -227,7 +232,8 @@ protected:
 
     void answered(double milliseconds) {
         record.slowestAnswerMs = std::max(record.slowestAnswerMs, milliseconds);
-        if (milliseconds > ANSWER_MS) fail("answered after " + std::to_string(milliseconds) + " ms");
+        if (milliseconds > ANSWER_MS)
+            fail("answered after " + std::to_string(milliseconds) + " ms");
     }
 
     // The end of the run: everything it still says is judged, then its status.
@@ -236,8 +242,10 @@ protected:
         int status = engine.finish(rest, 10 * slowdown());
         std::istringstream lines(rest);
         for (std::string line; ok() && std::getline(lines, line);) heard(line);
-        if (status == -1000) fail("the engine did not leave");
-        else if (status != ENGINE_EXIT_STATUS) fail("exit status " + std::to_string(status));
+        if (status == -1000)
+            fail("the engine did not leave");
+        else if (status != ENGINE_EXIT_STATUS)
+            fail("exit status " + std::to_string(status));
     }
 
     // "isready" and "ping" within a second; a stop answered within one too.
@@ -261,8 +269,10 @@ public:
         handshaking = true;
         readUntil([this] { return !handshaking; }, STOP_SECONDS + 1, "uciok");
         for (int episodes = draws.between(2, 9); ok() && episodes > 0; episodes--) {
-            if (draws.chance(30)) idleLines();
-            else search();
+            if (draws.chance(30))
+                idleLines();
+            else
+                search();
             if (!ok() || ended) return;
         }
         if (ok()) leave(false);
@@ -287,8 +297,10 @@ private:
 
     void judge(const std::string& line) {
         if (handshaking) {
-            if (line == "uciok") handshaking = false;
-            else if (!startsWith(line, "id ") && !startsWith(line, "option ")) fail("stray line in the handshake");
+            if (line == "uciok")
+                handshaking = false;
+            else if (!startsWith(line, "id ") && !startsWith(line, "option "))
+                fail("stray line in the handshake");
             return;
         }
         if (startsWith(line, "bestmove")) return judgeBestMove(line);
@@ -310,7 +322,8 @@ private:
         Go go = gos.front();
         gos.pop_front();
         record.bestMoves++;
-        if (words.size() != 2 && !(words.size() == 4 && words[2] == "ponder")) return fail("bad best move line");
+        if (words.size() != 2 && !(words.size() == 4 && words[2] == "ponder"))
+            return fail("bad best move line");
         bool anyMove = !rules::legalMoves(go.board).empty();
         rules::Move move;
         lastBest = words[1];
@@ -343,7 +356,8 @@ private:
     // Everything waiting answered: a readyok for the "isready" sent now.
     bool sync() {
         ready();
-        return readUntil([this] { return readies.empty(); }, ANSWER_MS / 1000 + LIMITED_SECONDS, "readyok");
+        return readUntil([this] { return readies.empty(); }, ANSWER_MS / 1000 + LIMITED_SECONDS,
+                         "readyok");
     }
 
     void ready() {
@@ -356,11 +370,19 @@ private:
         case 0: return "setoption name Hash value " + std::to_string(1 << draws.below(7));
         case 1:
         case 2: return "setoption name Threads value " + std::to_string(draws.between(1, 8));
-        case 3: return "setoption name MultiPV value " + std::to_string(draws.chance(80) ? draws.between(1, 4) : draws.pick(std::vector<int>{8, 64, 100}));
-        case 4: return std::string("setoption name Ponder value ") + (draws.chance(50) ? "true" : "false");
-        case 5: return "setoption name Move Overhead value " + std::to_string(draws.between(0, 100));
+        case 3:
+            return "setoption name MultiPV value " +
+                   std::to_string(draws.chance(80) ? draws.between(1, 4)
+                                                   : draws.pick(std::vector<int>{8, 64, 100}));
+        case 4:
+            return std::string("setoption name Ponder value ") +
+                   (draws.chance(50) ? "true" : "false");
+        case 5:
+            return "setoption name Move Overhead value " + std::to_string(draws.between(0, 100));
         case 6: return "setoption name Clear Hash";
-        case 7: return "setoption name LogFile value " + draws.pick(std::vector<std::string>{"<empty>", "outlog.txt", "other.txt"});
+        case 7:
+            return "setoption name LogFile value " +
+                   draws.pick(std::vector<std::string>{"<empty>", "outlog.txt", "other.txt"});
         case 8: return "setoption name threads value " + std::to_string(draws.between(1, 8));
         case 9: return "setoption name H value 1";
         case 10: return draws.chance(50) ? "debug on" : "debug off";
@@ -372,14 +394,17 @@ private:
     void idleLines() {
         for (int n = draws.between(1, 4); n > 0; n--) {
             int kind = draws.below(10);
-            if (kind < 5) sendLine(optionLine());
-            else if (kind < 7) sendLine(garbage(draws));
+            if (kind < 5)
+                sendLine(optionLine());
+            else if (kind < 7)
+                sendLine(garbage(draws));
             else if (kind < 8) {
                 sendLine("ucinewgame");
                 base = "startpos", moves.clear(), board = rules::startBoard();
             } else if (kind < 9) {
                 // A refused position leaves the game as it was.
-                sendLine(positionLine() + (moves.empty() ? " moves " : " ") + illegalMove(draws, board));
+                sendLine(positionLine() + (moves.empty() ? " moves " : " ") +
+                         illegalMove(draws, board));
             } else {
                 ready();
             }
@@ -418,8 +443,12 @@ private:
         case 0: return "go movetime " + std::to_string(draws.between(5, 300));
         case 1: return "go depth " + std::to_string(draws.between(1, 4));
         case 2: return "go nodes " + std::to_string(draws.between(1, 60000));
-        case 3: return "go wtime " + std::to_string(draws.between(50, 6000)) + " btime " + std::to_string(draws.between(50, 6000));
-        case 4: return "go wtime 900 btime 900 winc 100 binc 100 movestogo " + std::to_string(draws.between(1, 20));
+        case 3:
+            return "go wtime " + std::to_string(draws.between(50, 6000)) + " btime " +
+                   std::to_string(draws.between(50, 6000));
+        case 4:
+            return "go wtime 900 btime 900 winc 100 binc 100 movestogo " +
+                   std::to_string(draws.between(1, 20));
         case 5: return "go mate " + std::to_string(draws.between(1, 2));
         case 6: return "go depth 3 movetime " + std::to_string(draws.between(1, 200));
         case 7: return "go wtime 10 btime 10";
@@ -432,9 +461,10 @@ private:
         choosePosition();
         enum { INFINITE, PONDER, LIMITED } kind = static_cast<decltype(INFINITE)>(draws.below(3));
         std::string go = kind == LIMITED ? limitedGo()
-                         : kind == PONDER ? "go ponder wtime " + std::to_string(draws.between(300, 6000)) +
-                                                " btime " + std::to_string(draws.between(300, 6000))
-                                          : draws.pick(std::vector<std::string>{"go infinite", "go"});
+                         : kind == PONDER
+                             ? "go ponder wtime " + std::to_string(draws.between(300, 6000)) +
+                                   " btime " + std::to_string(draws.between(300, 6000))
+                             : draws.pick(std::vector<std::string>{"go infinite", "go"});
         bool infiniteDepth = startsWith(go, "go infinite depth");
         gos.push_back({board, kind == LIMITED && !infiniteDepth});
         record.searches++;
@@ -473,10 +503,12 @@ private:
         if (kind == 2) {
             if (end < 30) {
                 sendLine("stop");
-                readUntil([this] { return gos.empty(); }, STOP_SECONDS + LIMITED_SECONDS, "best move after stop");
+                readUntil([this] { return gos.empty(); }, STOP_SECONDS + LIMITED_SECONDS,
+                          "best move after stop");
                 return;
             }
-            readUntil([this] { return gos.empty(); }, LIMITED_SECONDS, "best move of a limited search");
+            readUntil([this] { return gos.empty(); }, LIMITED_SECONDS,
+                      "best move of a limited search");
             return;
         }
         if (kind == 1 && end < 55) {
@@ -493,7 +525,8 @@ private:
             record.searches++;
             sendLine(go);
             if (gos.back().mayEndAlone) {
-                readUntil([this] { return gos.empty(); }, STOP_SECONDS + LIMITED_SECONDS, "two best moves");
+                readUntil([this] { return gos.empty(); }, STOP_SECONDS + LIMITED_SECONDS,
+                          "two best moves");
                 return;
             }
         }
@@ -550,9 +583,12 @@ public:
         // A short clock for every think; st and sd come and go.
         sendLine("level 0 0:" + std::to_string(draws.between(2, 9)) + " 0");
         for (int steps = draws.between(4, 20); ok() && steps > 0; steps--) {
-            if (thinking) duringOwnThink();
-            else if (analysing) duringAnalysis();
-            else idleStep();
+            if (thinking)
+                duringOwnThink();
+            else if (analysing)
+                duringAnalysis();
+            else
+                idleStep();
             if (!ok() || ended) return;
         }
         if (!ok()) return;
@@ -594,9 +630,11 @@ private:
                 return fail("pong out of order");
             Ping ping = pings.front();
             pings.pop_front();
-            return answered(millisecondsSince(ping.behindThink ? std::max(ping.sent, lastMove) : ping.sent));
+            return answered(
+                millisecondsSince(ping.behindThink ? std::max(ping.sent, lastMove) : ping.sent));
         }
-        if (startsWith(line, "Error (") || startsWith(line, "Illegal move: ") || startsWith(line, "stat01: "))
+        if (startsWith(line, "Error (") || startsWith(line, "Illegal move: ") ||
+            startsWith(line, "stat01: "))
             return;
         std::vector<std::string> words = wordsOf(line);
         if (words.size() >= 4 && std::all_of(words[0].begin(), words[0].end(), ::isdigit)) {
@@ -644,7 +682,8 @@ private:
 
     bool sync() {
         ping(thinking);
-        return readUntil([this] { return pings.empty(); }, ANSWER_MS / 1000 + LIMITED_SECONDS, "pong");
+        return readUntil([this] { return pings.empty(); }, ANSWER_MS / 1000 + LIMITED_SECONDS,
+                         "pong");
     }
 
     std::string settingLine() {
@@ -652,14 +691,24 @@ private:
         case 0:
         case 1: return "cores " + std::to_string(draws.between(1, 8));
         case 2: return "memory " + std::to_string(draws.between(1, 64));
-        case 3: return "option MultiPV=" + std::to_string(draws.chance(80) ? draws.between(1, 4) : draws.pick(std::vector<int>{8, 64, 100}));
+        case 3:
+            return "option MultiPV=" +
+                   std::to_string(draws.chance(80) ? draws.between(1, 4)
+                                                   : draws.pick(std::vector<int>{8, 64, 100}));
         case 4: return draws.chance(60) ? "hard" : "easy";
         case 5: return draws.chance(70) ? "post" : "nopost";
         case 6: return "st " + draws.pick(std::vector<std::string>{"0.05", "0.1", "0.2", "1"});
         case 7: return "sd " + std::to_string(draws.between(1, 5));
-        case 8: return "level " + draws.pick(std::vector<std::string>{"40 0:05 0", "0 0:03 1", "0 0:02 0", "5 0:04 0"});
-        case 9: return "time " + std::to_string(draws.between(10, 1500)) + "\notim " + std::to_string(draws.between(10, 1500));
-        case 10: return draws.pick(std::vector<std::string>{"computer", "name someone", "rating 2000 1900", "random", "ics -", "draw", "hint", "bk", "accepted ping", "rejected usermove", "egtpath x y"});
+        case 8:
+            return "level " + draws.pick(std::vector<std::string>{"40 0:05 0", "0 0:03 1",
+                                                                  "0 0:02 0", "5 0:04 0"});
+        case 9:
+            return "time " + std::to_string(draws.between(10, 1500)) + "\notim " +
+                   std::to_string(draws.between(10, 1500));
+        case 10:
+            return draws.pick(std::vector<std::string>{
+                "computer", "name someone", "rating 2000 1900", "random", "ics -", "draw", "hint",
+                "bk", "accepted ping", "rejected usermove", "egtpath x y"});
         case 11: return ".";
         default: return garbage(draws);
         }
@@ -678,7 +727,8 @@ private:
             sendLine("new");
             boards = {rules::startBoard()};
             engineSide = 1;
-            if (draws.chance(70)) sendLine("st " + draws.pick(std::vector<std::string>{"0.05", "0.1", "0.3"}));
+            if (draws.chance(70))
+                sendLine("st " + draws.pick(std::vector<std::string>{"0.05", "0.1", "0.3"}));
         } else if (kind < 68) {
             sendLine("force");
             engineSide = -1;
@@ -710,8 +760,10 @@ private:
             bool two = draws.chance(40);
             sendLine(two ? "remove" : "undo");
             for (int n = two ? 2 : 1; n > 0; n--)
-                if (boards.size() > 1) boards.pop_back();
-                else boards = {boards.front()};
+                if (boards.size() > 1)
+                    boards.pop_back();
+                else
+                    boards = {boards.front()};
         } else if (kind < 96) {
             sendLine("analyze");
             analysing = true;
@@ -730,7 +782,8 @@ private:
     // The opponent's move, as a GUI sends it: its clocks first. The reply the
     // engine expects, from its last line, half of the time: a ponder hit.
     void opponentMove() {
-        if (draws.chance(50)) sendLine("time " + std::to_string(draws.between(20, 1200)) + "\notim 500");
+        if (draws.chance(50))
+            sendLine("time " + std::to_string(draws.between(20, 1200)) + "\notim 500");
         std::string move;
         rules::Move played;
         if (draws.chance(50) && lastLine.size() >= 2 && boards.size() >= 2) move = lastLine[1];
@@ -749,9 +802,12 @@ private:
         for (int n = draws.below(3); ok() && n > 0; n--) {
             pause(draws.below(draws.chance(40) ? 3 : 120));
             int kind = draws.below(4);
-            if (kind == 0) ping(true);
-            else if (kind == 1) sendSetting(settingLine());
-            else if (kind == 2) sendLine(garbage(draws));
+            if (kind == 0)
+                ping(true);
+            else if (kind == 1)
+                sendSetting(settingLine());
+            else if (kind == 2)
+                sendLine(garbage(draws));
         }
         if (!ok()) return;
         int end = draws.below(100);
@@ -771,7 +827,8 @@ private:
             if (line == "new") boards = {rules::startBoard()}, engineSide = 1;
             afterLine();
         } else {
-            readUntil([this] { return !thinking; }, LIMITED_SECONDS, "move of a think on the clock");
+            readUntil([this] { return !thinking; }, LIMITED_SECONDS,
+                      "move of a think on the clock");
         }
     }
 
@@ -792,9 +849,10 @@ private:
         } else if (kind < 55) {
             sendLine(".");
         } else if (kind < 70) {
-            sendSetting(draws.pick(std::vector<std::string>{"memory " + std::to_string(draws.between(1, 32)),
-                                                            "cores " + std::to_string(draws.between(1, 8)),
-                                                            "option MultiPV=" + std::to_string(draws.between(1, 5))}));
+            sendSetting(draws.pick(
+                std::vector<std::string>{"memory " + std::to_string(draws.between(1, 32)),
+                                         "cores " + std::to_string(draws.between(1, 8)),
+                                         "option MultiPV=" + std::to_string(draws.between(1, 5))}));
         } else if (kind < 78) {
             sendLine(garbage(draws));
         } else if (kind < 85) {
@@ -853,13 +911,16 @@ void runShard(int protocol, const char* name, int shard) {
         for (const std::string& line : r.heard) heard += "  " + line + "\n";
         ADD_FAILURE() << name << " session " << index << " of seed " << seed << ": " << r.fault
                       << "\nreplay: TENBY_STRESS_SEED=" << seed << " TENBY_STRESS_SESSION=" << index
-                      << "\nits input:\n" << r.input << "the last lines heard:\n" << heard;
+                      << "\nits input:\n"
+                      << r.input << "the last lines heard:\n"
+                      << heard;
         if (failed >= 3) break;
     }
-    std::printf("%s shard %d, seed %llu: %d sessions, %d failed, %d searches, %d best moves, "
-                "%d ponder moves, slowest answer %.1f ms\n",
-                name, shard, static_cast<unsigned long long>(seed), run, failed, searches, bestMoves,
-                ponderMoves, slowest);
+    std::printf(
+        "%s shard %d, seed %llu: %d sessions, %d failed, %d searches, %d best moves, "
+        "%d ponder moves, slowest answer %.1f ms\n",
+        name, shard, static_cast<unsigned long long>(seed), run, failed, searches, bestMoves,
+        ponderMoves, slowest);
 }
 
 class UciSessions : public testing::TestWithParam<int> {};
