@@ -11,8 +11,9 @@
 //
 // TENBY_STRESS_SEED (a number, or "day" for the date's), TENBY_STRESS_SESSIONS
 // (a protocol's sessions, spread over its shards), TENBY_STRESS_SECONDS (no
-// session starts after this long) and TENBY_STRESS_SESSION (that session alone,
-// to replay a failure) choose what runs; every failure prints its seed, its
+// session starts after this long), TENBY_STRESS_SESSION (that session alone,
+// to replay a failure) and TENBY_STRESS_FAILURES (a shard stops after this
+// many, 3 by default) choose what runs; every failure prints its seed, its
 // session and the input it sent.
 #include <gtest/gtest.h>
 
@@ -236,14 +237,22 @@ protected:
             fail("answered after " + std::to_string(milliseconds) + " ms");
     }
 
-    // The end of the run: everything it still says is judged, then its status.
+    // The end of the run: everything it still says is judged as it comes,
+    // then its status.
     void finish() {
-        std::string rest;
-        int status = engine.finish(rest, 10 * slowdown());
-        std::istringstream lines(rest);
-        for (std::string line; ok() && std::getline(lines, line);) heard(line);
+        engine.closeInput();
+        Clock::time_point start = Clock::now();
+        std::string line;
+        for (double left; ok() && (left = LEAVE_SECONDS - millisecondsSince(start) / 1000) > 0 &&
+                          engine.readLine(line, left);)
+            heard(line);
+        if (!ok()) return;
+        if (!engine.outputEnded()) return fail("the engine did not leave");
+        std::string rest;  // a last line without its line end
+        int status = engine.finish(rest, LEAVE_SECONDS);
+        if (!rest.empty()) heard(rest);
         if (status == -1000)
-            fail("the engine did not leave");
+            fail("the engine closed its output but did not leave");
         else if (status != ENGINE_EXIT_STATUS)
             fail("exit status " + std::to_string(status));
     }
@@ -253,6 +262,7 @@ protected:
     const double STOP_SECONDS = 1 * slowdown();
     // A limited think: its budget is well under a second, its depth small.
     const double LIMITED_SECONDS = 20 * slowdown();
+    const double LEAVE_SECONDS = 10 * slowdown();
 };
 
 // ---------------------------------------------------------------------------
@@ -714,13 +724,10 @@ private:
         }
     }
 
-    // A setting changes no turn; garbage that reads as a move would.
-    void sendSetting(const std::string& line) { sendLine(line); }
-
     void idleStep() {
         int kind = draws.below(100);
         if (kind < 25) {
-            for (int n = draws.between(1, 3); n > 0; n--) sendSetting(settingLine());
+            for (int n = draws.between(1, 3); n > 0; n--) sendLine(settingLine());
         } else if (kind < 55 && engineSide != -1 && engineSide != sideToMove() && !gameOver()) {
             opponentMove();
         } else if (kind < 62) {
@@ -805,7 +812,7 @@ private:
             if (kind == 0)
                 ping(true);
             else if (kind == 1)
-                sendSetting(settingLine());
+                sendLine(settingLine());
             else if (kind == 2)
                 sendLine(garbage(draws));
         }
@@ -849,7 +856,7 @@ private:
         } else if (kind < 55) {
             sendLine(".");
         } else if (kind < 70) {
-            sendSetting(draws.pick(
+            sendLine(draws.pick(
                 std::vector<std::string>{"memory " + std::to_string(draws.between(1, 32)),
                                          "cores " + std::to_string(draws.between(1, 8)),
                                          "option MultiPV=" + std::to_string(draws.between(1, 5))}));
@@ -893,6 +900,7 @@ void runShard(int protocol, const char* name, int shard) {
     const long sessions = environmentFigure("TENBY_STRESS_SESSIONS", DEFAULT_SESSIONS);
     const long only = environmentFigure("TENBY_STRESS_SESSION", -1);
     const long seconds = environmentFigure("TENBY_STRESS_SECONDS", 0);
+    const long mostFailures = environmentFigure("TENBY_STRESS_FAILURES", 3);
     Clock::time_point start = Clock::now();
     int run = 0, failed = 0, searches = 0, bestMoves = 0, ponderMoves = 0;
     double slowest = 0;
@@ -914,7 +922,7 @@ void runShard(int protocol, const char* name, int shard) {
                       << "\nits input:\n"
                       << r.input << "the last lines heard:\n"
                       << heard;
-        if (failed >= 3) break;
+        if (failed >= mostFailures) break;
     }
     std::printf(
         "%s shard %d, seed %llu: %d sessions, %d failed, %d searches, %d best moves, "
