@@ -19,6 +19,10 @@ inline double builtSlowdown() {
 #endif
 }
 
+// Built with a sanitizer, whose shadow memory reserves far more address space
+// than the engine itself ever uses.
+inline bool sanitizedBuild() { return builtSlowdown() > 1; }
+
 inline double slowdown() {
     static const double factor = [] {
         const char* text = std::getenv("TENBY_SLOWDOWN");

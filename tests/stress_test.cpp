@@ -545,6 +545,8 @@ private:
             while (!startsWith(option = optionLine(), "setoption")) {
             }
             sendLine(option);
+            // A new count of lines may start the analysis again instead.
+            if (startsWith(option, "setoption name MultiPV")) sendLine("stop");
         } else {
             sendLine("stop");
         }

@@ -1152,13 +1152,7 @@ TEST(UciThreads, StopsAtAnyMomentEndTheThink) {
 // it has.
 TEST(UciThreads, ThoseThatCannotBeStartedAreSaidOnce) {
     // A sanitized engine cannot start at all within so little address space.
-#ifndef __has_feature
-#define __has_feature(feature) 0
-#endif
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__) || \
-    __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-    GTEST_SKIP() << "sanitized engines need more address space than the test leaves";
-#endif
+    if (sanitizedBuild()) GTEST_SKIP() << "sanitized engines need more address space than the test leaves";
     ProcessSetup setup;
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "ulimit -v 80000 && exec " TENBY_BINARY};
@@ -1254,23 +1248,24 @@ TEST(UciPonder, DeepensPastItsBudget) {
 
 // ---------------------------------------------------------------------------
 // Threads as the GUI sets them, up to the most the engine runs: counted in
-// the running process during an infinite think, beside its own two (the
-// command loop and the input reader). A name is matched whole and in any case.
+// the running process during an infinite think, beside those it runs idle
+// (the command loop, the input reader, a sanitizer's own). A name is matched
+// whole and in any case.
 
 struct ThreadsCase {
     const char* name;
-    const char* session;  // ends with the engine thinking
-    int helpers;          // search threads beside the main one
+    const char* setup;  // answered last by readyok or "pong 1"
+    int helpers;        // search threads beside the main one
 };
 
 const ThreadsCase THREADS_CASES[] = {
-    {"UciFour", "uci\nsetoption name Threads value 4\nposition startpos\ngo infinite\n", 3},
-    {"UciAnyCase", "uci\nsetoption name threads value 3\nposition startpos\ngo infinite\n", 2},
-    {"UciMost", "uci\nsetoption name Threads value 200\nposition startpos\ngo infinite\n", 63},
-    {"UciNameWhole", "uci\nsetoption name Thread value 4\nposition startpos\ngo infinite\n", 0},
-    {"XboardCores", "xboard\nprotover 2\ncores 3\nnew\nanalyze\n", 2},
-    {"XboardMost", "xboard\nprotover 2\ncores 200\nnew\nanalyze\n", 63},
-    {"XboardOne", "xboard\nprotover 2\ncores 4\ncores 1\nnew\nanalyze\n", 0},
+    {"UciFour", "uci\nsetoption name Threads value 4\nposition startpos\nisready\n", 3},
+    {"UciAnyCase", "uci\nsetoption name threads value 3\nposition startpos\nisready\n", 2},
+    {"UciMost", "uci\nsetoption name Threads value 200\nposition startpos\nisready\n", 63},
+    {"UciNameWhole", "uci\nsetoption name Thread value 4\nposition startpos\nisready\n", 0},
+    {"XboardCores", "xboard\nprotover 2\ncores 3\nnew\nping 1\n", 2},
+    {"XboardMost", "xboard\nprotover 2\ncores 200\nnew\nping 1\n", 63},
+    {"XboardOne", "xboard\nprotover 2\ncores 4\ncores 1\nnew\nping 1\n", 0},
 };
 
 void PrintTo(const ThreadsCase& c, std::ostream* out) { *out << c.name; }
@@ -1281,14 +1276,19 @@ TEST_P(Threads, RunDuringTheThink) {
     const ThreadsCase& c = GetParam();
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
-    engine.send(c.session);
-    bool uci = std::string(c.session).rfind("uci", 0) == 0;
+    bool uci = std::string(c.setup).rfind("uci", 0) == 0;
+    engine.send(c.setup);
     std::string line;
+    while (engine.readLine(line, 10) && line != (uci ? "readyok" : "pong 1")) {
+    }
+    ASSERT_EQ(line, uci ? "readyok" : "pong 1");
+    const int idle = engine.threads();
+    engine.send(uci ? "go infinite\n" : "analyze\n");
     while (engine.readLine(line, 10) && line.rfind(uci ? "info depth" : "2 ", 0) != 0) {
     }
     ASSERT_TRUE(engine.readLine(line, 10)) << "no think";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(engine.threads(), 2 + c.helpers);
+    EXPECT_EQ(engine.threads() - idle, c.helpers);
     engine.send(uci ? "stop\nquit\n" : "exit\nquit\n");
     std::string rest;
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
