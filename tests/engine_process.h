@@ -133,13 +133,16 @@ public:
         return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;
     }
 
-    // The threads the process runs now; -1 when it is gone.
-    int threads() const {
+    // A figure of the process's status, as VmSize in kilobytes or Threads;
+    // -1 when it is gone.
+    long long statusKilobytes(const std::string& field) const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         for (std::string line; std::getline(status, line);)
-            if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+            if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
         return -1;
     }
+    // The threads the process runs now.
+    int threads() const { return static_cast<int>(statusKilobytes("Threads")); }
 
     // The processor time it has used, user and system, in seconds.
     double cpuSeconds() const {

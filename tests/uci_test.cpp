@@ -1350,17 +1350,25 @@ TEST(XboardMultiPv, MostLinesAtMost) {
     EXPECT_EQ(firsts.size(), 64u);
 }
 
-// A name matched whole: "H" is not Hash, "MultiP" not MultiPV.
+// A name matched whole: "H" is not Hash, "MultiP" not MultiPV. The table's
+// address space tells its size, touched or not; the whole name shows that it
+// does.
 TEST(UciOptions, NamesAreMatchedWhole) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    long long before = residentKilobytes(engine.pid());
-    ASSERT_TRUE(sendAndSync(engine, "setoption name H value 256\nsetoption name MultiP value 3\n"
-                                    "position startpos\n"));
-    EXPECT_LT(residentKilobytes(engine.pid()) - before, 64 * 1024);
+    auto settled = [&engine](const std::string& lines) {
+        EXPECT_TRUE(sendAndSync(engine, lines));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a resize may finish after
+        return engine.statusKilobytes("VmSize");
+    };
+    long long before = settled("");
+    long long after = settled("setoption name H value 256\nsetoption name MultiP value 3\n");
+    EXPECT_LT(after - before, 128 * 1024);  // a thread's own heap may reserve 64 MB
     // Lines without "multipv": goFaults takes no other.
+    ASSERT_TRUE(sendAndSync(engine, "position startpos\n"));
     EXPECT_EQ(goFaults(runGo(engine, "go depth 4"), boardOf("", "")), "");
+    EXPECT_GE(settled("setoption name Hash value 256\n") - after, 200 * 1024);
 }
 
 // ---------------------------------------------------------------------------
