@@ -106,7 +106,7 @@ tsan-build:
 # STRESS_SEEDS=7 TENBY_STRESS_SESSIONS=1000 STRESS_SECONDS=0` runs a thousand
 # sessions of each protocol whatever they take.
 STRESS_SECONDS ?= 45
-STRESS_SEEDS ?= 20270102 day
+STRESS_SEEDS ?= 1 day
 # The 16 shards, JOBS at a time, each for its share of the seconds.
 stress-env = $(1) TENBY_STRESS_SESSIONS=$${TENBY_STRESS_SESSIONS:-100000} \
   TENBY_STRESS_SECONDS=$$(( ($(STRESS_SECONDS) * $(JOBS) + 15) / 16 )) TENBY_STRESS_SEED=$(2)

@@ -37,7 +37,7 @@ namespace {
 const int ENGINE_EXIT_STATUS = 1;
 const int SHARDS = 8;
 const int DEFAULT_SESSIONS = 16;  // a protocol's, in `make test`
-const uint64_t DEFAULT_SEED = 20270102;
+const uint64_t DEFAULT_SEED = 1;
 
 using Clock = std::chrono::steady_clock;
 
