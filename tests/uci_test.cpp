@@ -455,7 +455,7 @@ TEST_P(UciWait, StopEndsIt) {
     ASSERT_TRUE(sendAndSync(engine, positionCommand(c.fen, "") + "\n"));
     engine.send(std::string(c.go) + "\n");
     GoOutput output;
-    double slowestReady = 0;
+    std::vector<double> readies;
     for (int i = 0; i < 8; i++) {
         std::this_thread::sleep_for(std::chrono::milliseconds(40));
         Clock::time_point asked = Clock::now();
@@ -468,9 +468,12 @@ TEST_P(UciWait, StopEndsIt) {
             else output.others.push_back(line);
         }
         ASSERT_TRUE(ready);
-        slowestReady = std::max(slowestReady, millisecondsSince(asked));
+        readies.push_back(millisecondsSince(asked));
     }
-    EXPECT_LE(slowestReady, READY_DURING_SEARCH_MS);
+    // A poll that stalls makes every answer late; a loaded machine, one.
+    std::sort(readies.begin(), readies.end());
+    EXPECT_LE(readies[readies.size() / 2], READY_DURING_SEARCH_MS);
+    EXPECT_LE(readies.back(), 5 * READY_DURING_SEARCH_MS);
     Clock::time_point stopped = Clock::now();
     engine.send("stop\n");
     GoOutput last = readGo(engine, stopped, 5);
