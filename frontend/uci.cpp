@@ -564,6 +564,7 @@ static ThinkLimits limitsOf(const GoCommand& go) {
 }
 
 static bool searchingInfinitely;
+static bool ponderingNow;  // on the opponent's time, until the hit
 static bool quitting;  // "quit" came during the search
 static int searchBudget;  // the go's, kept for a ponder hit
 
@@ -572,6 +573,7 @@ static bool startSearch(const char* command) {
     splitLine(command);
     ThinkLimits limits = limitsOf(readGo());
     searchingInfinitely = limits.infinite;
+    ponderingNow = limits.pondering;
     searchBudget = limits.timeBudget;
     quitting = false;
     infoLinesSent = 0;
@@ -612,10 +614,15 @@ static DuringSearch ruleOf(const char* word, bool named) {
     return DuringSearch::AT_ONCE;
 }
 
+// A search that answers only on "stop": an infinite one, or one on the
+// opponent's time until the hit.
+static bool waitsForStop() { return searchingInfinitely || ponderingNow; }
+
 // While the search runs, every waiting line in order, each whole however many
 // pieces the reader cut it into: those answered at once are taken, those that
-// wait are passed over. At the end of input an infinite search stops, since
-// no stop can come; a limited one goes on for whoever still reads its answer.
+// wait are passed over. At the end of input a search that waits for "stop"
+// stops, since none can come; a limited one goes on for whoever still reads
+// its answer. A "ponderhit" counts only while the search ponders.
 static void searchPoll() {
     leaveIfOutputGone();
     if (wallClock() - lastInfoMicros >= PROGRESS_MICROS) sendProgress();
@@ -625,18 +632,21 @@ static void searchPoll() {
         bool named = commandIn(line, word, sizeof word) != nullptr;
         DuringSearch rule = ruleOf(word, named);
         if (rule == DuringSearch::WAITS) {
-            if (searchingInfinitely) stopFlag = true;
+            if (waitsForStop()) stopFlag = true;
             index += pieces;
             continue;
         }
         logEntry("> ", line);
         dropPieces(index, pieces);
         if (named && !strcmp(word, "isready")) sendLine("readyok");
-        if (named && !strcmp(word, "ponderhit")) ponderHit(engineSearch, searchBudget);
+        if (named && !strcmp(word, "ponderhit") && ponderingNow) {
+            ponderingNow = false;
+            ponderHit(engineSearch, searchBudget);
+        }
         if (named && !strcmp(word, "quit")) quitting = true;
         if (rule == DuringSearch::ENDS) stopFlag = true;
     }
-    if (searchingInfinitely && inputEnded()) stopFlag = true;
+    if (waitsForStop() && inputEnded()) stopFlag = true;
 }
 
 // ---------------------------------------------------------------------------

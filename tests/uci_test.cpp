@@ -494,12 +494,17 @@ TEST_P(UciWait, StopEndsIt) {
 INSTANTIATE_TEST_SUITE_P(Uci, UciWait, testing::ValuesIn(WAIT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A GUI that closes the engine's input ends an infinite search; the engine
-// still answers its go, then ends.
+// A GUI that closes the engine's input ends a search that waits for its
+// stop, an infinite one or one on the opponent's time, limited or not; the
+// engine still answers its go, then ends.
 TEST(UciWaitEnds, AtTheEndOfInput) {
-    SessionResult result = runSession("uci\nposition startpos\ngo infinite\n", 10);
-    EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
-    EXPECT_NE(result.output.find("\nbestmove "), std::string::npos) << result.output;
+    for (const char* go : {"go infinite", "go ponder", "go ponder wtime 1000 btime 1000",
+                           "go ponder movetime 100000"}) {
+        SCOPED_TRACE(go);
+        SessionResult result = runSession(std::string("uci\nposition startpos\n") + go + "\n", 10);
+        EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
+        EXPECT_NE(result.output.find("\nbestmove "), std::string::npos) << result.output;
+    }
 }
 
 // A depth-bound search is not cut by the input's end: a script gets its move.
@@ -1073,6 +1078,36 @@ TEST(UciPonder, HitStartsTheClockAndStopAnswers) {
         // A thirtieth of 3 s, less the overhead, from the hit; a stop at once.
         EXPECT_LE(output.milliseconds, (std::string(end) == "stop" ? STOP_MS : 100 + BUDGET_SLACK_MS));
     }
+}
+
+// A "ponderhit" that comes while the engine thinks on its own time is no
+// hit: the clock runs on from the go, however many stray ones come.
+TEST(UciPonder, StrayHitLeavesTheClockAlone) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "position startpos moves e2e4\n"));
+    Clock::time_point start = Clock::now();
+    engine.send("go movetime 500\n");
+    GoOutput output;
+    Clock::time_point nextHit = start + std::chrono::milliseconds(100);
+    while (output.bestmove.empty() && !engine.outputEnded() && millisecondsSince(start) < 10000) {
+        double wait = std::chrono::duration<double>(nextHit - Clock::now()).count();
+        std::string line;
+        if (wait <= 0) {
+            engine.send("ponderhit\n");
+            nextHit += std::chrono::milliseconds(400);
+        } else if (!engine.readLine(line, wait)) {
+        } else if (line.rfind("bestmove ", 0) == 0) {
+            output.milliseconds = millisecondsSince(start);
+            readBestMove(line, output.bestmove, output.ponder);
+        } else if (auto info = infoLine(line)) {
+            output.infos.push_back(*info);
+        }
+    }
+    ASSERT_FALSE(output.bestmove.empty()) << "no best move within 10 s";
+    EXPECT_LE(output.milliseconds, 500 + BUDGET_SLACK_MS);
+    EXPECT_EQ(goFaults(output, boardOf("", "e2e4")), "");
 }
 
 // The table in any size the memory allows; one that it does not is refused
