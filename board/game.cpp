@@ -6,13 +6,16 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 
+// The key history holds a search's line above the longest game's keys.
+static_assert(HISTORY_ENTRIES >= GAME_RECORD_MOVES + 512);
+
 GameRecord gameRecord;
-Move (&gameMoves)[MAX_GAME_MOVES] = gameRecord.moves;
+Move (&gameMoves)[GAME_RECORD_MOVES] = gameRecord.moves;
 Position& gameBase = gameRecord.base;
 uint64_t (&hashHistory)[HISTORY_ENTRIES] = gameRecord.keys;
 
 bool recordMove(GameRecord& record, Position& game, Move move) {
-    if (game.gamePly < 0 || game.gamePly >= MAX_GAME_MOVES) return false;
+    if (game.gamePly < 0 || game.gamePly >= GAME_RECORD_MOVES) return false;
     record.moves[game.gamePly] = move;
     makeMove(game, move);
     record.keys[game.gamePly] = positionKey(game);
@@ -62,7 +65,7 @@ void resetGame(Position& position) {
 
 void replayGame(Position& position, int count) {
     resetGame(position);
-    if (count > MAX_GAME_MOVES) count = MAX_GAME_MOVES;
+    if (count > GAME_RECORD_MOVES) count = GAME_RECORD_MOVES;
     for (int i = 0; i < count; i++) makeMove(position, gameMoves[i]);
 }
 

@@ -3,7 +3,9 @@
 #include "board/keys.h"
 #include "board/position.h"
 
-constexpr int MAX_GAME_MOVES = 1000;
+// Room for any game a GUI sends: test suites' fortresses and long shuffles
+// run to thousands of moves, and a GUI sends the whole game each time.
+constexpr int GAME_RECORD_MOVES = 24000;
 
 // A game as played: the position it starts from, and the moves and the keys
 // of the positions since.
@@ -11,13 +13,13 @@ struct GameRecord {
     Position base;  // the standard array unless set up
     bool baseSetUp;
     int baseHalfmoves;  // counted towards the fifty-move rule before the base
-    Move moves[MAX_GAME_MOVES];
+    Move moves[GAME_RECORD_MOVES];
     uint64_t keys[HISTORY_ENTRIES];  // of the position after each half-move
 };
 
 // The game being played, and its moves and base by their own names.
 extern GameRecord gameRecord;
-extern Move (&gameMoves)[MAX_GAME_MOVES];
+extern Move (&gameMoves)[GAME_RECORD_MOVES];
 extern Position& gameBase;
 
 // Puts a move into `record`: records it, makes it in `game`, the record's

@@ -5,7 +5,8 @@
 #include "board/position.h"
 
 constexpr int ZOBRIST_ENTRIES = 2048;
-constexpr int HISTORY_ENTRIES = 2000;
+// The game record's moves and a search line above them.
+constexpr int HISTORY_ENTRIES = 24576;
 constexpr int REPETITION_WINDOW = 40;
 
 extern uint64_t zobristKeys[ZOBRIST_ENTRIES];

@@ -53,7 +53,7 @@ static const ThinkHooks versionOneHooks = {printThinkingLine, writeSearchSummary
 
 // The engine's turn: think and, with a move found, send it, log it and play it.
 static void engineTurn() {
-    if (game.gamePly >= MAX_GAME_MOVES) return;
+    if (game.gamePly >= VERSION_ONE_GAME_MOVES) return;
     ThinkLimits limits = clockLimits(moveBudget);
     limits.hooks = versionOneHooks;
     Move move = think(engineSearch, gameRecord, game, limits).move;
@@ -85,14 +85,14 @@ static void applyCommand(const char* line, const char* word) {
 }
 
 // One input line, every step in its order. Returns false on "quit".
-static bool versionOneLine(const char* line) {
+static bool versionOneLine(const char* line, bool) {
     char word[16];
     commandWord(line, word, sizeof word);
     appendLog("> ", line);
     Move move;
     if (parseMove(line, move)) {
         appendLog("GotMove> ", line);
-        playIntoGame(game, move);
+        if (game.gamePly < VERSION_ONE_GAME_MOVES) playIntoGame(game, move);
     }
     if (!strcmp(word, "go")) engineSide = static_cast<uint8_t>(game.sideToMove);
     if (!strcmp(word, "force")) engineSide = NO_SIDE;
@@ -109,7 +109,8 @@ static void beginVersionOne(bool) {
     newGame(game);  // sound play for a GUI that moves or says "go" before "new"
 }
 
-static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOneLine};
+// Version 1 reads a longer line in pieces, each a line of its own.
+static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOneLine, false};
 
 // The protocols a GUI can choose by its words, tried in order; version 1,
 // what the engine speaks to a GUI that chooses none, stays the last.
@@ -121,19 +122,28 @@ static const Protocol* protocolChosenBy(const char* line, bool firstLine) {
     return &versionOne;
 }
 
+// The next line as `protocol` reads them (null: none chosen yet, a piece);
+// null at the end of input.
+static const char* nextLine(const Protocol* protocol, char* piece, bool& cut) {
+    cut = false;
+    if (protocol && protocol->wholeLines) return takeWholeLine(cut);
+    return takeLine(piece) ? piece : nullptr;
+}
+
 // The first line decides the protocol; a later line can still move a
 // version-1 run to another (xboard's "protover" comes second).
 void commandLoop(FILE* input) {
     startInput(input);
     const Protocol* current = nullptr;
-    char line[LINE_BUFFER];
-    while (takeLine(line)) {
+    char piece[LINE_BUFFER];
+    bool cut;
+    for (const char* line; (line = nextLine(current, piece, cut));) {
         const Protocol* chosen = protocolChosenBy(line, current == nullptr);
         if (current == nullptr || (current == &versionOne && chosen != &versionOne)) {
             chosen->begin(current != nullptr);
             current = chosen;
         }
-        if (!current->handleLine(line)) return;
+        if (!current->handleLine(line, cut)) return;
     }
     if (current == nullptr) beginVersionOne(false);  // no input at all: the log still starts empty
 }

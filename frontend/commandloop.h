@@ -6,6 +6,8 @@
 #include "search/context.h"
 
 constexpr uint8_t NO_SIDE = 255;
+// Version 1's game is over at a thousand moves: it plays and thinks no more.
+constexpr int VERSION_ONE_GAME_MOVES = 1000;
 
 extern Position game;
 extern uint8_t engineSide;
@@ -19,8 +21,11 @@ struct Protocol {
     // Once, when chosen: hooks, clock, log. `takingOver`: a version-1 run
     // (its log begun, its game set up) moves over to this protocol.
     void (*begin)(bool takingOver);
-    // Returns false when the run is to end.
-    bool (*handleLine)(const char* line);
+    // Returns false when the run is to end. `cut`: the line was longer than
+    // the longest taken whole, and this is its beginning.
+    bool (*handleLine)(const char* line, bool cut);
+    // Lines as they were sent, however long, rather than the reader's pieces.
+    bool wholeLines;
 };
 
 // Reads commands from `input` until "quit" or its end.

@@ -118,6 +118,38 @@ bool takeLine(char* line) {
     return true;
 }
 
+// Whether a whole line waits: a piece that ends one, or the input's end.
+static bool wholeLineWaits() {
+    for (size_t i = 0;; i++) {
+        while (!threaded && waiting.size() <= i)
+            if (!readNow()) return true;
+        if (i >= waiting.size()) return queue.ended;
+        if (waiting[i].endsLine) return true;
+    }
+}
+
+static std::string wholeLine;
+
+const char* takeWholeLine(bool& cut) {
+    std::unique_lock<std::mutex> hold(queueLock);
+    if (threaded)
+        queue.arrived.wait(hold, [] { return wholeLineWaits(); });
+    else
+        wholeLineWaits();
+    if (waiting.empty()) return nullptr;
+    wholeLine.clear();
+    cut = false;
+    for (bool ends = false; !ends && !waiting.empty(); waiting.pop_front()) {
+        const Piece& piece = waiting.front();
+        size_t length = strnlen(piece.text.c_str(), LINE_BUFFER - 1);
+        size_t room = LONGEST_LINE - 1 - wholeLine.size();
+        cut = cut || length > room;
+        wholeLine.append(piece.text.c_str(), length < room ? length : room);
+        ends = piece.endsLine;
+    }
+    return wholeLine.c_str();
+}
+
 // Whether the piece at `index` is there, reading a memory stream on to it.
 static bool pieceWaits(size_t index) {
     while (!threaded && waiting.size() <= index)

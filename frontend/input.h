@@ -18,6 +18,12 @@ void endPushedInput();
 // The next piece into `line` (LINE_BUFFER bytes), waiting for it; false at the
 // end of input.
 bool takeLine(char* line);
+// The longest line taken whole: a position command of the longest game.
+constexpr int LONGEST_LINE = 1 << 18;
+// The next line whole, its pieces joined, waiting for it; null at the end of
+// input. A longer line than LONGEST_LINE - 1 characters is cut to them and
+// `cut` says so. The text stays until the next call.
+const char* takeWholeLine(bool& cut);
 // For a think that looks at its input without waiting: the whole line that
 // begins at waiting piece `index`, joined from its pieces and cut to fit
 // `text` (`size` bytes). Returns the number of pieces it spans, or 0 when no

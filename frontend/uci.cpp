@@ -25,33 +25,11 @@
 #include "search/transtable.h"
 
 // ---------------------------------------------------------------------------
-// Lines. The reader hands a line over in pieces of at most LINE_BUFFER - 1
-// characters; a position command of a long game needs several, so they are
-// joined again here. Room for "position fen", a long FEN, "moves" and a whole
-// game record's moves with their promotion letters.
+// Lines, each whole: a position command of a long game is far longer than
+// the reader's pieces. Room for "position fen", a long FEN, "moves" and a
+// whole game record's moves.
 
-static const int LONGEST_LINE = 16384;
-static const int MAX_WORDS = MAX_GAME_MOVES + 64;
-
-static char wholeLine[LONGEST_LINE];
-static int wholeLength;
-static bool lineTooLong;
-
-// Only a piece with its line end, or a shorter one (the input's last), ends a line.
-static bool endsLine(const char* piece) {
-    size_t length = strlen(piece);
-    return length < static_cast<size_t>(LINE_BUFFER - 1) || piece[length - 1] == '\n';
-}
-
-static void joinPiece(const char* piece) {
-    size_t length = strlen(piece);
-    if (wholeLength + length >= sizeof wholeLine) {
-        lineTooLong = true;
-        return;
-    }
-    memcpy(wholeLine + wholeLength, piece, length + 1);
-    wholeLength += static_cast<int>(length);
-}
+static const int MAX_WORDS = GAME_RECORD_MOVES + 64;
 
 static Word lineWords[MAX_WORDS];
 static int wordCount;
@@ -311,13 +289,17 @@ static const int LONGEST_FEN = 256;
 static const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 static char gameBaseText[LONGEST_FEN + 8];  // "startpos" or "fen" and its fields
-static char gameMoveTexts[MAX_GAME_MOVES][MOVE_TEXT];
+static char gameMoveTexts[GAME_RECORD_MOVES][MOVE_TEXT];
 static int movesKnown;
+// The last position command could not be taken: no go searches the game
+// before it, which is not the GUI's.
+static bool positionRefused;
 
 static void startGame() {
     newGame(game);
     snprintf(gameBaseText, sizeof gameBaseText, "startpos");
     movesKnown = 0;
+    positionRefused = false;
 }
 
 // A position command read: its base, the words of its moves, and how many
@@ -384,12 +366,12 @@ static const char* readPositionCommand(PositionCommand& command) {
     if (i < wordCount && !wordIs(i, "moves")) return "position: moves expected after the position";
     command.firstMove = i < wordCount ? i + 1 : wordCount;
     command.moveCount = wordCount - command.firstMove;
-    if (command.moveCount > MAX_GAME_MOVES) return "more moves than a game holds";
+    if (command.moveCount > GAME_RECORD_MOVES) return "more moves than a game holds";
     command.known = movesAlreadyPlayed(command);
     return nullptr;
 }
 
-static Move movesToPlay[MAX_GAME_MOVES];
+static Move movesToPlay[GAME_RECORD_MOVES];
 
 // Each new move judged legal where it stands, the game untouched.
 static const char* judgeMoves(const PositionCommand& command) {
@@ -445,8 +427,16 @@ static void playCommandMoves(const PositionCommand& command) {
     movesKnown = command.moveCount;
 }
 
+// Said why, and the next go answers with no move.
+static void refusePosition(const char* reason) {
+    char refusal[400];
+    snprintf(refusal, sizeof refusal, "%s; position not taken", reason);
+    refuse(refusal);
+    positionRefused = true;
+}
+
 // position startpos|fen FEN [moves M...]: a bad FEN or an illegal move
-// leaves the position as it was.
+// leaves the game as it was, for the next command to build on.
 static void setPosition(const char* line, const char* command) {
     static PositionCommand read;
     splitLine(command);
@@ -454,13 +444,12 @@ static void setPosition(const char* line, const char* command) {
     if (!reason) reason = judgeMoves(read);
     if (reason) {
         logEntry("> ", line);
-        char refusal[400];
-        snprintf(refusal, sizeof refusal, "%s; position unchanged", reason);
-        refuse(refusal);
+        refusePosition(reason);
         return;
     }
     logPositionLine(line, read);
     playCommandMoves(read);
+    positionRefused = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -570,6 +559,11 @@ static int searchBudget;  // the go's, kept for a ponder hit
 
 // Returns false when "quit" came during the search: no move is sent then.
 static bool startSearch(const char* command) {
+    if (positionRefused) {
+        refuse("no position to search: the last one was not taken");
+        sendLogged("bestmove 0000");
+        return true;
+    }
     splitLine(command);
     ThinkLimits limits = limitsOf(readGo());
     searchingInfinitely = limits.infinite;
@@ -731,20 +725,15 @@ static bool uciCommand(const char* line) {
     return strcmp(word, "quit") != 0;
 }
 
-static bool uciLine(const char* piece) {
-    joinPiece(piece);
-    if (!endsLine(piece)) return true;
-    bool goOn = true;
-    if (lineTooLong) {
-        logEntry("> ", wholeLine);
+static bool uciLine(const char* line, bool cut) {
+    if (!cut) return uciCommand(line);
+    logEntry("> ", line);
+    char word[16] = "";
+    if (commandIn(line, word, sizeof word) && !strcmp(word, "position"))
+        refusePosition("line too long");
+    else
         refuse("line too long; ignored");
-    } else {
-        goOn = uciCommand(wholeLine);
-    }
-    wholeLength = 0;
-    wholeLine[0] = '\0';
-    lineTooLong = false;
-    return goOn;
+    return true;
 }
 
 static bool uciChosen(const char* line, bool firstLine) {
@@ -758,9 +747,7 @@ static void beginUci(bool) {
     setLogFile(DEFAULT_LOG_FILE);
     logBegun = false;
     earlyLength = 0;
-    wholeLength = 0;
-    lineTooLong = false;
     startGame();
 }
 
-const Protocol uciProtocol = {uciChosen, beginUci, uciLine};
+const Protocol uciProtocol = {uciChosen, beginUci, uciLine, true};

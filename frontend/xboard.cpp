@@ -450,7 +450,7 @@ static ThinkResult runThink(Thinking kind, const GameRecord& record, const Posit
 }
 
 static bool engineOnMove() {
-    return engineSide == game.sideToMove && game.gamePly < MAX_GAME_MOVES &&
+    return engineSide == game.sideToMove && game.gamePly < GAME_RECORD_MOVES &&
            legalMoveCount(game) > 0;
 }
 
@@ -483,7 +483,7 @@ static void sendOwnMove(Move move, int64_t startedAt) {
 // with its line, for the next ponder; a null move when none was.
 static ThinkResult ponderAfter(const ThinkResult& found) {
     ThinkResult none = {};
-    if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= MAX_GAME_MOVES)
+    if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= GAME_RECORD_MOVES)
         return none;
     // The game with the reply expected, in a record of its own: the game's
     // stays as it is.
@@ -524,7 +524,7 @@ static void analyse() {
 // ---------------------------------------------------------------------------
 // The protocol's part of the run.
 
-static bool xboardLine(const char* line) {
+static bool xboardLine(const char* line, bool) {
     appendLog("> ", line);
     Word word;
     firstWord(line, word);
@@ -557,4 +557,4 @@ static void begin(bool takingOver) {
     thinking = Thinking::NONE;
 }
 
-const Protocol xboardTwo = {chosenBy, begin, xboardLine};
+const Protocol xboardTwo = {chosenBy, begin, xboardLine, true};

@@ -46,7 +46,7 @@ void watchDraws(DrawWatch& watch, const GameRecord& record, const Position& game
     copyBase(record, position);
     restartWatch(watch, positionKey(position));
     watch.halfmoves = record.baseSetUp ? record.baseHalfmoves : 0;
-    for (int i = 0; i < game.gamePly && i < MAX_GAME_MOVES; i++) {
+    for (int i = 0; i < game.gamePly && i < GAME_RECORD_MOVES; i++) {
         const Move move = record.moves[i];
         // A record that does not hold the game's moves (a position set up
         // with its ply counted but no moves) is not replayed.

@@ -173,12 +173,12 @@ struct RecordCase {
 TEST(BadInput, GameRecordBoundHoldsUnderForceAndTakeBack) {
     const std::string force = "new\nforce\n";
     const RecordCase cases[] = {
-        {"force play past the record", force + shuffles(1200), MAX_GAME_MOVES, 0},
-        {"go with the record full", force + shuffles(1000) + "go\n\n\n", MAX_GAME_MOVES, 0},
-        {"engine fills the last slot, then stops", force + shuffles(998) + "go\nf6g8\n\n", MAX_GAME_MOVES, 1},
-        {"undo below the bound, the engine plays on", force + shuffles(1004) + "undo\ngo\n", MAX_GAME_MOVES, 1},
+        {"force play past the record", force + shuffles(1200), VERSION_ONE_GAME_MOVES, 0},
+        {"go with the record full", force + shuffles(1000) + "go\n\n\n", VERSION_ONE_GAME_MOVES, 0},
+        {"engine fills the last slot, then stops", force + shuffles(998) + "go\nf6g8\n\n", VERSION_ONE_GAME_MOVES, 1},
+        {"undo below the bound, the engine plays on", force + shuffles(1004) + "undo\ngo\n", VERSION_ONE_GAME_MOVES, 1},
         {"take-backs at the bound, then more moves",
-         force + shuffles(1000) + "remove\nremove\nundo\n" + shuffles(40), MAX_GAME_MOVES, 0},
+         force + shuffles(1000) + "remove\nremove\nundo\n" + shuffles(40), VERSION_ONE_GAME_MOVES, 0},
         {"a new game after a full one", force + shuffles(1000) + "new\ne2e4\n", 2, 1},
         {"undo and remove far beyond the start", force + shuffles(3) + "remove\nremove\nundo\nundo\n", 0, 0},
     };

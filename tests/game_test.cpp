@@ -57,7 +57,7 @@ TEST_F(GamePlay, ReplayReproducesEveryPrefix) {
         play(text);
         after.push_back(game);
     }
-    std::vector<Move> record(gameMoves, gameMoves + MAX_GAME_MOVES);
+    std::vector<Move> record(gameMoves, gameMoves + GAME_RECORD_MOVES);
     std::vector<uint64_t> keys(hashHistory, hashHistory + HISTORY_ENTRIES);
     for (int n = 0; n < static_cast<int>(after.size()); n++) {
         Position replayed;
@@ -141,21 +141,21 @@ TEST_F(GamePlay, SetUpBaseComesAgainAsARepetition) {
     }
 }
 
-// The record holds 1000 moves: the 1001st is refused and changes nothing.
+// A full record refuses the next move, which changes nothing.
 TEST_F(GamePlay, FullRecordRefusesTheNextMove) {
     const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < MAX_GAME_MOVES; i++) ASSERT_TRUE(playMove(game, moveOf(shuffle[i % 4]))) << i;
-    ASSERT_EQ(game.gamePly, MAX_GAME_MOVES);
-    EXPECT_EQ(gameMoves[MAX_GAME_MOVES - 1], moveOf("f6g8"));
+    for (int i = 0; i < GAME_RECORD_MOVES; i++) ASSERT_TRUE(playMove(game, moveOf(shuffle[i % 4]))) << i;
+    ASSERT_EQ(game.gamePly, GAME_RECORD_MOVES);
+    EXPECT_EQ(gameMoves[GAME_RECORD_MOVES - 1], moveOf("f6g8"));
     Position before = game;
-    std::vector<Move> record(gameMoves, gameMoves + MAX_GAME_MOVES);
+    std::vector<Move> record(gameMoves, gameMoves + GAME_RECORD_MOVES);
     std::vector<uint64_t> keys(hashHistory, hashHistory + HISTORY_ENTRIES);
     EXPECT_FALSE(playMove(game, moveOf("e2e4")));
     EXPECT_TRUE(samePosition(game, before));
     EXPECT_TRUE(std::equal(record.begin(), record.end(), gameMoves));
     EXPECT_TRUE(std::equal(keys.begin(), keys.end(), hashHistory));
     Position replayed;
-    replayGame(replayed, MAX_GAME_MOVES);
+    replayGame(replayed, GAME_RECORD_MOVES);
     EXPECT_TRUE(samePosition(replayed, before));
     // One move taken back makes room again.
     replayGame(game, game.gamePly - 1);

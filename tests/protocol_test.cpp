@@ -12,6 +12,7 @@
 
 #include "board/eval.h"
 #include "board/game.h"
+#include "frontend/commandloop.h"
 #include "board/makemove.h"
 #include "tests/engine_process.h"
 #include "tests/reference_thinks.h"
@@ -815,13 +816,13 @@ TEST(SelfPlay, TwoEnginesPlayALegalGame) {
 }
 
 // ---------------------------------------------------------------------------
-// The game record holds 1000 moves; a longer game is over.
+// Version 1 keeps a game of 1000 moves; a longer game is over.
 
 TEST(GameRecord, FullRecordRefusesFurtherMovesAndEngineTurns) {
     // Knights out and home again, so the game never outgrows four moves' board.
     const char* const SHUFFLE[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     std::vector<LogStep> steps = {{"new\n"}, {"force\n"}};
-    for (int i = 0; i < MAX_GAME_MOVES; i++)
+    for (int i = 0; i < VERSION_ONE_GAME_MOVES; i++)
         steps.push_back({std::string(SHUFFLE[i % 4]) + "\n", i % 4 == 3 ? "" : "+"});
     steps.push_back({"g1f3\n", std::nullopt});  // logged as received, never played
     steps.push_back({"go\n"});

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/game.h"
 #include "tests/engine_process.h"
 #include "tests/fen_fixtures.h"
 #include "tests/reference_thinks.h"
@@ -582,35 +583,40 @@ const std::string BLACK_FIRST = "k7/8/8/8/8/8/1r6/K7 b - - 0 60";
 const std::string BEFORE_REFUSAL = "position fen " + BLACK_FIRST + " moves a8a7";
 
 const RefusalCase REFUSAL_CASES[] = {
-    {"BadFen", "position fen 8/8/8 w - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
-    {"FenWithoutKings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
-    {"FenWithBadSide", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", R"(bad FEN \(.+\); position unchanged)"},
-    {"FenMissing", "position fen", R"(bad FEN \(.+\); position unchanged)"},
+    {"BadFen", "position fen 8/8/8 w - - 0 1", R"(bad FEN \(.+\); position not taken)"},
+    {"FenWithoutKings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", R"(bad FEN \(.+\); position not taken)"},
+    {"FenWithBadSide", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", R"(bad FEN \(.+\); position not taken)"},
+    {"FenMissing", "position fen", R"(bad FEN \(.+\); position not taken)"},
     {"FenBadWithMoves", "position fen 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1 moves e1e2",
-     R"(bad FEN \(.+\); position unchanged)"},
-    {"NeitherStartposNorFen", "position e2e4", R"(position needs startpos or fen; position unchanged)"},
-    {"NothingToSet", "position", R"(position needs startpos or fen; position unchanged)"},
-    {"WordsInsteadOfMoves", "position startpos e2e4", R"(.*moves.*; position unchanged)"},
-    {"IllegalMove", "position startpos moves e2e4 e7e5 e1e3", R"(illegal move e1e3; position unchanged)"},
-    {"IllegalFirstMove", "position startpos moves e2e5", R"(illegal move e2e5; position unchanged)"},
-    {"MoveIntoCheck", "position fen " + ONE_MOVE + " moves a1a2", R"(illegal move a1a2; position unchanged)"},
+     R"(bad FEN \(.+\); position not taken)"},
+    {"NeitherStartposNorFen", "position e2e4", R"(position needs startpos or fen; position not taken)"},
+    {"NothingToSet", "position", R"(position needs startpos or fen; position not taken)"},
+    {"WordsInsteadOfMoves", "position startpos e2e4", R"(.*moves.*; position not taken)"},
+    {"IllegalMove", "position startpos moves e2e4 e7e5 e1e3", R"(illegal move e1e3; position not taken)"},
+    {"IllegalFirstMove", "position startpos moves e2e5", R"(illegal move e2e5; position not taken)"},
+    {"MoveIntoCheck", "position fen " + ONE_MOVE + " moves a1a2", R"(illegal move a1a2; position not taken)"},
     // The game as it stands, grown by a legal move and then an illegal one.
     {"IllegalMoveAfterTheGamesOwn", BEFORE_REFUSAL + " a1b2 a7a6 b2b9",
-     R"(illegal move b2b9; position unchanged)"},
+     R"(illegal move b2b9; position not taken)"},
     {"IllegalMoveInAnotherGame", "position fen " + ONE_MOVE + " moves a1b2 a8b8 b2b2",
-     R"(illegal move b2b2; position unchanged)"},
+     R"(illegal move b2b2; position not taken)"},
     {"LetterOnAMoveThatDoesNotPromote", "position fen " + ONE_MOVE + " moves a1b2q",
-     R"(illegal move a1b2q; position unchanged)"},
-    {"NotAMove", "position startpos moves e2e4 hello", R"(illegal move hello; position unchanged)"},
-    {"MoreMovesThanAGameHolds", "position startpos moves " + manyMoves(1004),
-     R"(more moves than a game holds; position unchanged)"},
+     R"(illegal move a1b2q; position not taken)"},
+    {"NotAMove", "position startpos moves e2e4 hello", R"(illegal move hello; position not taken)"},
+    {"MoreMovesThanAGameHolds", "position startpos moves " + manyMoves(GAME_RECORD_MOVES + 4),
+     R"(more moves than a game holds; position not taken)"},
+    {"LongerThanAnyLine", "position startpos moves " + manyMoves(60000),
+     R"(line too long; position not taken)"},
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class UciRefusal : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(UciRefusal, Keeps) {
+// A go after a refusal searches no position the GUI did not send: it says
+// so and answers with no move. The game before the refusal still stands for
+// the next command that repeats it.
+TEST_P(UciRefusal, NoMove) {
     const RefusalCase& c = GetParam();
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
@@ -621,6 +627,12 @@ TEST_P(UciRefusal, Keeps) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(std::regex_match(answers[0], std::regex("info string " + std::string(c.reason))))
         << answers[0];
+    GoOutput refused = runGo(engine, "go depth 2");
+    EXPECT_EQ(refused.bestmove, "0000");
+    EXPECT_TRUE(refused.infos.empty());
+    ASSERT_EQ(refused.others.size(), 1u);
+    EXPECT_EQ(refused.others[0].rfind("info string no position to search", 0), 0u);
+    ASSERT_TRUE(sendAndSync(engine, BEFORE_REFUSAL + "\n"));
     GoOutput output = runGo(engine, "go depth 2");
     EXPECT_EQ(output.bestmove, "a1b2");
     EXPECT_EQ(goFaults(output, boardOf(BLACK_FIRST, "a8a7")), "");
@@ -825,6 +837,24 @@ TEST(UciLongGame, GrowsByItsNewMovesOnly) {
               std::string::npos);
     // Each command leaves its shortened line, one move and one board picture.
     EXPECT_LT(log.size(), PLIES * 300u);
+}
+
+// Games far longer than any over the board, as test suites and long
+// shuffles give them: each taken whole, and searched from where it stands,
+// Black to move after an odd count.
+TEST(UciLongGame, AnyGameAGuiSendsIsTaken) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    for (int plies : {1001, 10001, 20001}) {
+        SCOPED_TRACE(std::to_string(plies) + " plies");
+        std::string moves = manyMoves(plies);
+        std::vector<std::string> said;
+        ASSERT_TRUE(sendAndSync(engine, positionCommand("", moves) + "\n", &said));
+        EXPECT_TRUE(said.empty()) << said[0];
+        GoOutput output = runGo(engine, "go depth 3");
+        EXPECT_EQ(goFaults(output, boardOf("", moves)), "");
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -308,6 +308,9 @@ const SessionCase SESSION_CASES[] = {
      {HANDSHAKE,
       {"foo\nedit\nping 1\n",
        "Error \\(unknown command\\): foo\nError \\(unknown command\\): edit\npong 1\n"}}},
+    // However many pieces the reader cuts a long line into, it is one line.
+    {"LongUnknownLineAnsweredOnce",
+     {HANDSHAKE, {std::string(100000, 'x') + "\nping 1\n", "Error \\(unknown command\\): x+\npong 1\n"}}},
     // Every command of the protocol that asks nothing of tenby, as GUIs send them.
     {"InformationGetsNoReply",
      {HANDSHAKE,
