@@ -554,6 +554,7 @@ static ThinkLimits limitsOf(const GoCommand& go) {
 
 static bool searchingInfinitely;
 static bool ponderingNow;  // on the opponent's time, until the hit
+static bool restarting;    // the search starts again, with the lines newly asked for
 static bool quitting;  // "quit" came during the search
 static int searchBudget;  // the go's, kept for a ponder hit
 
@@ -572,7 +573,12 @@ static bool startSearch(const char* command) {
     quitting = false;
     infoLinesSent = 0;
     lastInfoMicros = wallClock();
-    ThinkResult found = think(engineSearch, gameRecord, game, limits);
+    ThinkResult found;
+    do {
+        restarting = false;
+        limits.multiPv = multiPv;
+        found = think(engineSearch, gameRecord, game, limits);
+    } while (restarting && !quitting);
     if (quitting) return false;
     if (infoLinesSent == 0) sendRootInfo(found);
     sendBestMove(found);
@@ -612,6 +618,18 @@ static DuringSearch ruleOf(const char* word, bool named) {
 // opponent's time until the hit.
 static bool waitsForStop() { return searchingInfinitely || ponderingNow; }
 
+static const Option* optionOf(const char* command, int& i);
+static void setOption(const char* command);
+
+// A GUI's analysis with another count of lines: set at once, and the
+// infinite search starts again with them; its one best move comes at the stop.
+static bool restartsSearch(const char* command, const char* word) {
+    if (!searchingInfinitely || strcmp(word, "setoption") != 0) return false;
+    int i;
+    const Option* option = optionOf(command, i);
+    return option && option->set == setMultiPv;
+}
+
 // While the search runs, every waiting line in order, each whole however many
 // pieces the reader cut it into: those answered at once are taken, those that
 // wait are passed over. At the end of input a search that waits for "stop"
@@ -623,8 +641,16 @@ static void searchPoll() {
     static char line[LONGEST_LINE];
     for (int index = 0, pieces; !stopFlag && (pieces = peekWholeLine(index, line, sizeof line));) {
         char word[16];
-        bool named = commandIn(line, word, sizeof word) != nullptr;
+        const char* command = commandIn(line, word, sizeof word);
+        bool named = command != nullptr;
         DuringSearch rule = ruleOf(word, named);
+        if (named && restartsSearch(command, word)) {
+            logEntry("> ", line);
+            setOption(command);
+            dropPieces(index, pieces);
+            restarting = stopFlag = true;
+            return;
+        }
         if (rule == DuringSearch::WAITS) {
             if (waitsForStop()) stopFlag = true;
             index += pieces;
@@ -676,18 +702,25 @@ static bool optionValue(const Option& option, const char* text, int& value) {
     return true;
 }
 
-// setoption name NAME [value VALUE]; the name is all the words up to "value",
-// the value the rest of the line. An unknown name is ignored.
-static void setOption(const char* command) {
+// The option a setoption line names, all its words up to "value"; null for
+// none. `i` ends at the word "value" or the line's end.
+static const Option* optionOf(const char* command, int& i) {
     splitLine(command);
-    if (!wordIs(1, "name")) return;
+    if (!wordIs(1, "name")) return nullptr;
     char name[64] = "";
-    int i = 2, length = 0;
-    for (; i < wordCount && !wordIs(i, "value"); i++)
+    int length = 0;
+    for (i = 2; i < wordCount && !wordIs(i, "value"); i++)
         if (length < static_cast<int>(sizeof name))  // a longer name is no option's
             length += snprintf(name + length, sizeof name - length, "%s%.*s", length ? " " : "",
                                lineWords[i].length, lineWords[i].text);
-    const Option* option = length < static_cast<int>(sizeof name) ? optionNamed(name) : nullptr;
+    return length < static_cast<int>(sizeof name) ? optionNamed(name) : nullptr;
+}
+
+// setoption name NAME [value VALUE]; the name is all the words up to "value",
+// the value the rest of the line. An unknown name is ignored.
+static void setOption(const char* command) {
+    int i;
+    const Option* option = optionOf(command, i);
     if (!option) return;
     static char value[LONGEST_LINE];
     value[0] = '\0';

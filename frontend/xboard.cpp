@@ -228,7 +228,8 @@ static void ponderOn(const char*) { pondering = true; }
 static void ponderOff(const char*) { pondering = false; }
 
 // "memory N": the table in N megabytes, never resized under a think (an
-// analysis starts again for it); "cores N": search threads from the next think.
+// analysis starts again for it, as for a new count of lines); "cores N":
+// search threads from the next think.
 static void setMemory(const char* args) {
     int megabytes;
     if (!readNumber(args, megabytes) || megabytes < 1) return badFigures("memory");
@@ -311,7 +312,7 @@ static const Command COMMANDS[] = {
     {"ponder", nothing, AT_ONCE, WAITS},         {"hint", nothing, AT_ONCE, WAITS},
     {"bk", nothing, AT_ONCE, WAITS},             {"memory", setMemory, ENDS, WAITS},
     {"cores", setCores, AT_ONCE, WAITS},         {"egtpath", nothing, AT_ONCE, WAITS},
-    {"option", setOption, AT_ONCE, WAITS},
+    {"option", setOption, ENDS, WAITS},
     {"lift", nothing, AT_ONCE, WAITS},           {"put", nothing, AT_ONCE, WAITS},
     {"hover", nothing, AT_ONCE, WAITS},
 };

@@ -1083,6 +1083,33 @@ TEST(UciMateLines, RunToTheMate) {
     }
 }
 
+// A new count of lines during an analysis is taken at once: the search starts
+// again with them, and answers its go once, at the stop.
+TEST(UciMultiPv, ChangedDuringAnInfiniteSearchStartsItAgain) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "position startpos moves e2e4\n"));
+    engine.send("go infinite\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Clock::time_point asked = Clock::now();
+    engine.send("setoption name MultiPV value 3\n");
+    bool threeLines = false;
+    for (std::string line; !threeLines && engine.readLine(line, 2 * SLOWDOWN);) {
+        ASSERT_NE(line.rfind("bestmove", 0), 0u) << "answered before the stop";
+        threeLines = line.find(" multipv 3 ") != std::string::npos;
+    }
+    EXPECT_TRUE(threeLines);
+    EXPECT_LE(millisecondsSince(asked), 200 * SLOWDOWN);
+    Clock::time_point stopped = Clock::now();
+    engine.send("stop\n");
+    GoOutput output = readGo(engine, stopped, 5);
+    EXPECT_EQ(lineFaults(boardOf("", "e2e4"), {output.bestmove}), "");
+    std::vector<std::string> after;
+    ASSERT_TRUE(sendAndSync(engine, "", &after));
+    for (const std::string& line : after) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
+}
+
 // A search on the opponent's time answers only after the hit, on the clock
 // from then on, or at once on "stop"; either way with one legal best move.
 TEST(UciPonder, HitStartsTheClockAndStopAnswers) {

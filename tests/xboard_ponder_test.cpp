@@ -265,4 +265,25 @@ TEST(XboardOptions, MemoryCoresAndMultiPv) {
     for (const auto& [depth, moves] : firstMoves) EXPECT_EQ(moves.size(), 2u) << depth;
 }
 
+// A new count of lines during an analysis is taken at once: the analysis
+// starts again, and its next depths show that many moves.
+TEST(XboardOptions, MultiPvDuringAnalysisStartsItAgain) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\nanalyze\n");
+    EXPECT_FALSE(linesWithin(engine, 0.5).empty());
+    engine.send("option MultiPV=3\n");
+    static const std::regex thinking(R"((\d+) -?\d+ \d+ \d+ (\S+).*)");
+    std::map<int, std::set<std::string>> firstMoves;
+    for (const std::string& line : linesWithin(engine, 0.5)) {
+        std::smatch field;
+        if (std::regex_match(line, field, thinking))
+            firstMoves[std::stoi(field[1])].insert(field[2]);
+    }
+    size_t most = 0;
+    for (const auto& [depth, moves] : firstMoves) most = std::max(most, moves.size());
+    EXPECT_EQ(most, 3u);
+    engine.send("exit\nquit\n");
+}
+
 }  // namespace
