@@ -6,10 +6,11 @@
 #include "board/keys.h"
 #include "board/random.h"
 #include "frontend/commandloop.h"
+#include "frontend/log.h"
 #include "search/think.h"
 #include "search/transtable.h"
 
-void startFreshEngine() {
+void startFreshGame() {
     seedRandom(1);  // the generator's state before anything has drawn from it
     initKeys();
     clearTransTable();
@@ -19,4 +20,11 @@ void startFreshEngine() {
     clearHelperContexts();
     engineSide = BLACK;
     resetVersionOneClock();
+}
+
+void startFreshEngine() {
+    startFreshGame();
+    setSearchThreads(1);
+    setLogFile(DEFAULT_LOG_FILE);
+    logTrouble = nullptr;
 }

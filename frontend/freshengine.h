@@ -5,4 +5,9 @@
 // side and clock figures as they start. The game position itself is not touched.
 #pragma once
 
+// What a new game starts from; the settings a GUI chose (threads, log) stay.
+void startFreshGame();
+// A freshly started process: a fresh game, one search thread, the usual log
+// and nobody told of its trouble. Each protocol's own settings start afresh
+// when it begins.
 void startFreshEngine();

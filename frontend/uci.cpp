@@ -735,7 +735,7 @@ static void setOption(const char* command) {
 }
 
 static void newUciGame() {
-    startFreshEngine();
+    startFreshGame();
     startGame();
 }
 
@@ -775,7 +775,10 @@ static bool uciChosen(const char* line, bool firstLine) {
     return firstLine && !strcmp(word, "uci");
 }
 
+// Every setting as a freshly started engine has it.
 static void beginUci(bool) {
+    multiPv = 1;
+    moveOverheadMillis = 10;
     logTrouble = refuse;
     setLogFile(DEFAULT_LOG_FILE);
     logBegun = false;

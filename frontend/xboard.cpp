@@ -555,6 +555,7 @@ static void begin(bool takingOver) {
     pondering = false;
     posting = true;
     analysing = false;
+    multiPv = 1;
     thinking = Thinking::NONE;
 }
 

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -427,6 +429,44 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
         EXPECT_FALSE(fileWritten) << b.name;
         chmod(folder.c_str(), 0755);
         std::filesystem::remove_all(folder);
+    }
+}
+
+}  // namespace
+
+// --- A fresh engine ------------------------------------------------------------
+
+namespace {
+
+// The output with every time it tells left out: what the searches did.
+std::string whatSearchesDid(const std::string& output) {
+    static const std::regex uciTimes(" (time|nps) \\d+");
+    static const std::regex thinkingTime("^(\\d+ -?\\d+) \\d+ ");
+    std::istringstream lines(output);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        kept += std::regex_replace(std::regex_replace(line, uciTimes, ""), thinkingTime, "$1 ") + "\n";
+    return kept;
+}
+
+// After a fresh engine the loop runs as a freshly started process: no setting
+// of the run before it stays, so that a fuzz input replays alone.
+TEST(FreshEngine, ForgetsTheSettingsOfTheRunBefore) {
+    const struct {
+        const char* name;
+        const char* settings;
+        const char* run;
+    } cases[] = {
+        {"uci", "uci\nsetoption name MultiPV value 3\n", "uci\nposition startpos moves e2e4\ngo depth 3\n"},
+        {"protocol 2", "xboard\nprotover 2\noption MultiPV=3\n", "xboard\nprotover 2\nnew\nforce\ne2e4\nsd 3\ngo\n"},
+    };
+    for (const auto& c : cases) {
+        freshEngine();
+        std::string alone = whatSearchesDid(runLoop(c.run));
+        freshEngine();
+        runLoop(c.settings);
+        freshEngine();
+        EXPECT_EQ(whatSearchesDid(runLoop(c.run)), alone) << c.name;
     }
 }
 
