@@ -51,6 +51,8 @@ static ThinkEnd thinkEnd;
 static std::atomic<bool> stopFlag;
 static int thinkRootMoves;
 static const Position* thinkRoot = &game;  // what the thinking lines' moves are played from
+static bool openingThink;  // the unsearched first move of a standard game
+static int64_t thinkStartedAt;  // wall clock
 static Move ponderReply;
 static bool ponderHitCame;
 static int64_t ponderHitAt;  // wall clock, when the expected reply came
@@ -428,13 +430,23 @@ static void sayThreadShortfall(int started, int asked) {
     fprintf(stderr, "tenby: only %d of %d threads could be started\n", started, asked);
 }
 
+// The log's summary of a think; the opening move searched nothing, in the
+// time it took to choose it.
+static void thinkSummary(int score, int64_t nodes, int64_t elapsedMicros) {
+    if (openingThink) {
+        nodes = 0;
+        elapsedMicros = wallClock() - thinkStartedAt;
+    }
+    writeSearchSummary(score, nodes, elapsedMicros);
+}
+
 static ThinkLimits thinkLimits() {
     ThinkLimits limits = {};
     limits.lastDepth = LAST_DEPTH;
     limits.clock = wallClock;
     limits.stop = &stopFlag;
     limits.wholeLines = true;
-    limits.hooks = {thinkingLine, writeSearchSummary, pollInput, sayThreadShortfall, nullptr};
+    limits.hooks = {thinkingLine, thinkSummary, pollInput, sayThreadShortfall, nullptr};
     return limits;
 }
 
@@ -444,6 +456,8 @@ static ThinkResult runThink(Thinking kind, const GameRecord& record, const Posit
     thinkRootMoves = legalMoveCount(root);
     thinkEnd = ThinkEnd::ON_ITS_OWN;
     thinking = kind;
+    openingThink = limits.randomOpening && isStandardStart(root);
+    thinkStartedAt = wallClock();
     ThinkResult found = think(engineSearch, record, root, limits);
     thinking = Thinking::NONE;
     thinkRoot = &game;

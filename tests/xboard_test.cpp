@@ -499,6 +499,27 @@ TEST(XboardLog, KeepsEveryLineMoveBoardAndSummary) {
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
+// The unsearched first move of a game: its summary tells no nodes, in about
+// no time.
+TEST(XboardLog, OpeningMoveSummaryTellsItsOwnTime) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    engine.send("xboard\nprotover 2\nnew\ngo\n");
+    std::string line;
+    while (engine.readLine(line, 10) && line.rfind("move ", 0) != 0) {
+    }
+    ASSERT_EQ(line.rfind("move ", 0), 0u) << line;
+    engine.send("quit\n");
+    std::string rest;
+    EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
+    std::smatch field;
+    std::string log = engine.log();
+    ASSERT_TRUE(std::regex_search(log, field, std::regex(R"(Eval: -?\d+  Nodes (\d+)  Time (\d+)  NPS \d+)")))
+        << log;
+    EXPECT_EQ(field[1], "0");
+    EXPECT_LT(std::stoll(field[2]), 100000) << "microseconds";
+}
+
 // ---------------------------------------------------------------------------
 // Whole games at fast time controls against a second engine that answers at
 // a shallow fixed depth, the test keeping the first engine's clock as a GUI
