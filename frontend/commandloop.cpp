@@ -126,7 +126,7 @@ static const Protocol* protocolChosenBy(const char* line, bool firstLine) {
 // null at the end of input.
 static const char* nextLine(const Protocol* protocol, char* piece, bool& cut) {
     cut = false;
-    if (protocol && protocol->wholeLines) return takeWholeLine(cut);
+    if (protocol && protocol->readsWholeLines) return takeWholeLine(cut);
     return takeLine(piece) ? piece : nullptr;
 }
 

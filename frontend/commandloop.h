@@ -25,7 +25,7 @@ struct Protocol {
     // the longest taken whole, and this is its beginning.
     bool (*handleLine)(const char* line, bool cut);
     // Lines as they were sent, however long, rather than the reader's pieces.
-    bool wholeLines;
+    bool readsWholeLines;
 };
 
 // Reads commands from `input` until "quit" or its end.
