@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "board/fen.h"
 #include "board/game.h"
@@ -74,8 +75,9 @@ static bool playMoves(Position& game, const char* moves) {
     return true;
 }
 
-bool setUpBenchPosition(Position& game, const BenchPosition& position) {
+bool setUpBenchPosition(Position& game, SearchContext& search, const BenchPosition& position) {
     startFreshEngine();
+    clearSearchContext(search);
     resetGame(game);
     if (position.fen) {
         FenCounters counters;
@@ -98,9 +100,10 @@ ThinkLimits benchLimits(int depth) {
 }
 
 // The think of a fresh engine, in CPU microseconds.
-static ThinkResult benchThink(const Position& game, int depth, int64_t& ticks) {
+static ThinkResult benchThink(SearchContext& search, const Position& game, int depth,
+                              int64_t& ticks) {
     int64_t start = cpuClock();
-    ThinkResult result = think(engineSearch, gameRecord, game, benchLimits(depth));
+    ThinkResult result = think(search, gameRecord, game, benchLimits(depth));
     ticks = cpuClock() - start;
     return result;
 }
@@ -114,15 +117,16 @@ int runBench(const char* command, int depth) {
     logEnabled = false;
     initKeys();
     int64_t totalNodes = 0, totalTicks = 0;
+    std::unique_ptr<SearchContext> search(new SearchContext{});
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         const BenchPosition& position = benchPositions[i];
         Position game;
-        if (!setUpBenchPosition(game, position)) {
+        if (!setUpBenchPosition(game, *search, position)) {
             fprintf(stderr, "cannot set up %s\n", position.name);
             return 2;
         }
         int64_t ticks;
-        ThinkResult result = benchThink(game, depth, ticks);
+        ThinkResult result = benchThink(*search, game, depth, ticks);
         char text[5] = "none";
         if (result.move) formatMove(result.move, text);
         printf("%-26s depth %2d  score %6d  nodes %10" PRId64 "  move %s\n", position.name,

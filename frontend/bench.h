@@ -17,10 +17,10 @@ extern const BenchPosition benchPositions[];
 extern const int BENCH_POSITION_COUNT;
 
 // Sets `game` to the position as a freshly started engine would meet it:
-// empty table and key history, a fresh search (no root hint, last score 0),
+// empty table and key history, `search` fresh (no root hint, last score 0),
 // and the game's keys recorded move by move as play records them.
 // False when a move or the FEN does not parse.
-bool setUpBenchPosition(Position& game, const BenchPosition& position);
+bool setUpBenchPosition(Position& game, SearchContext& search, const BenchPosition& position);
 
 constexpr int BENCH_DEFAULT_DEPTH = 7;
 

@@ -3,30 +3,79 @@
 #include <cstring>
 
 #include "board/game.h"
+#include "board/notation.h"
 #include "frontend/input.h"
 #include "frontend/log.h"
-#include "board/notation.h"
 #include "frontend/output.h"
 #include "frontend/uci.h"
 #include "frontend/xboard.h"
+#include "search/search.h"
 #include "search/think.h"
 #include "search/timeman.h"
 
-Position game;
-uint8_t engineSide = BLACK;
-SearchContext engineSearch;
-
-static int clockTime;
-static int timeIncrement;
-static int moveBudget;
-
-VersionOneClock versionOneClock() { return {clockTime, timeIncrement, moveBudget}; }
-
-void resetVersionOneClock() {
-    clockTime = 0;
-    timeIncrement = 0;
-    moveBudget = 0;
+void startSession(GameSession& session, const GameSession* from) {
+    if (from) {
+        session.game = from->game;
+        session.engineSide = from->engineSide;
+        session.search = from->search;
+        return;
+    }
+    session.engineSide = BLACK;
+    newGame(session.game);  // sound play for a GUI that moves or says "go" before "new"
 }
+
+void takeBack(Position& game, int moves) { replayGame(game, game.gamePly - moves); }
+
+bool playIntoGame(Position& position, Move move) {
+    if (!playMove(position, move)) return false;
+    writeBoardLog(position);
+    return true;
+}
+
+int depthWithin(int64_t depth) {
+    return depth < FIRST_DEPTH  ? FIRST_DEPTH
+           : depth > LAST_DEPTH ? LAST_DEPTH
+                                : static_cast<int>(depth);
+}
+
+ThinkLimits sessionLimits(GameSession& session, const ThinkHooks& hooks) {
+    ThinkLimits limits = {};
+    limits.lastDepth = LAST_DEPTH;
+    limits.clock = wallClock;
+    limits.stop = &session.stop;
+    limits.wholeLines = true;
+    limits.hooks = hooks;
+    limits.hooks.session = &session;
+    return limits;
+}
+
+void pollDuringThink(GameSession& session, const ThinkInput& reading) {
+    leaveIfOutputGone();
+    if (session.stop) return;
+    char line[LINE_BUFFER];
+    for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;) {
+        DuringThink rule = reading.ruleOf(session, line);
+        if (rule == DuringThink::WAITS) {
+            index += pieces;
+            continue;
+        }
+        if (rule != DuringThink::ENDS) dropPieces(index, pieces);
+        reading.take(session, line, rule);
+        if (rule != DuringThink::AT_ONCE) {
+            session.stop = true;
+            return;
+        }
+        if (session.stop) return;
+    }
+    if (inputClosed()) reading.inputOver(session);
+}
+
+// ---------------------------------------------------------------------------
+// Version 1.
+
+struct VersionOneSession : GameSession {
+    VersionOneClock clock;
+};
 
 // Reads up to `count` numbers after the word that begins the line, stopping
 // at the first that fails; each one read goes to its target.
@@ -38,79 +87,86 @@ static void readFigures(const char* line, const char* word, int* targets[], int 
         if (!readNumber(p, *targets[i])) return;
 }
 
-static void takeBack(int moves) { replayGame(game, game.gamePly - moves); }
+static void versionOneReport(void*, const ThinkReport& report) { printThinkingLine(report); }
 
-bool playIntoGame(Position& position, Move move) {
-    if (!playMove(position, move)) return false;
-    writeBoardLog(position);
-    return true;
+static void versionOneSummary(void*, int score, int64_t nodes, int64_t elapsedMicros) {
+    writeSearchSummary(score, nodes, elapsedMicros);
 }
 
 // Version 1 reads nothing while it thinks; it only notices that nobody reads
 // its output any more.
-static const ThinkHooks versionOneHooks = {printThinkingLine, writeSearchSummary,
-                                           leaveIfOutputGone, nullptr, nullptr};
+static void versionOnePoll(void*) { leaveIfOutputGone(); }
 
 // The engine's turn: think and, with a move found, send it, log it and play it.
-static void engineTurn() {
-    if (game.gamePly >= VERSION_ONE_GAME_MOVES) return;
-    ThinkLimits limits = clockLimits(moveBudget);
-    limits.hooks = versionOneHooks;
-    Move move = think(engineSearch, gameRecord, game, limits).move;
+static void engineTurn(VersionOneSession& s) {
+    if (s.game.gamePly >= VERSION_ONE_GAME_MOVES) return;
+    ThinkLimits limits = clockLimits(s.clock.moveBudget);
+    limits.hooks = {&s, versionOneReport, versionOneSummary, versionOnePoll, nullptr, nullptr};
+    Move move = think(s.search, gameRecord, s.game, limits).move;
     if (move == 0) return;
     sendMoveLine(move);
-    playIntoGame(game, move);
+    playIntoGame(s.game, move);
 }
 
-static void applyCommand(const char* line, const char* word) {
+static void applyCommand(VersionOneSession& s, const char* line, const char* word) {
+    VersionOneClock& clock = s.clock;
     if (!strcmp(word, "time")) {
-        int* targets[] = {&clockTime};
+        int* targets[] = {&clock.clockTime};
         readFigures(line, "time", targets, 1);
-        moveBudget = versionOneBudget(clockTime, timeIncrement);
+        clock.moveBudget = versionOneBudget(clock.clockTime, clock.timeIncrement);
     } else if (!strcmp(word, "level")) {
-        int* targets[] = {&clockTime, &clockTime, &timeIncrement};
+        int* targets[] = {&clock.clockTime, &clock.clockTime, &clock.timeIncrement};
         readFigures(line, "level", targets, 3);
     } else if (!strcmp(word, "new")) {
-        newGame(game);
-        engineSide = BLACK;
+        newGame(s.game);
+        s.engineSide = BLACK;
     } else if (!strcmp(word, "white")) {
-        engineSide = WHITE;
+        s.engineSide = WHITE;
     } else if (!strcmp(word, "black")) {
-        engineSide = BLACK;
+        s.engineSide = BLACK;
     } else if (!strcmp(word, "undo")) {
-        takeBack(1);
+        takeBack(s.game, 1);
     } else if (!strcmp(word, "remove")) {
-        takeBack(2);
+        takeBack(s.game, 2);
     }
 }
 
 // One input line, every step in its order. Returns false on "quit".
-static bool versionOneLine(const char* line, bool) {
+static bool versionOneLine(GameSession& session, const char* line, bool) {
+    VersionOneSession& s = static_cast<VersionOneSession&>(session);
     char word[16];
     commandWord(line, word, sizeof word);
     appendLog("> ", line);
     Move move;
     if (parseMove(line, move)) {
         appendLog("GotMove> ", line);
-        if (game.gamePly < VERSION_ONE_GAME_MOVES) playIntoGame(game, move);
+        if (s.game.gamePly < VERSION_ONE_GAME_MOVES) playIntoGame(s.game, move);
     }
-    if (!strcmp(word, "go")) engineSide = static_cast<uint8_t>(game.sideToMove);
-    if (!strcmp(word, "force")) engineSide = NO_SIDE;
-    if (engineSide == game.sideToMove) engineTurn();
+    if (!strcmp(word, "go")) s.engineSide = static_cast<uint8_t>(s.game.sideToMove);
+    if (!strcmp(word, "force")) s.engineSide = NO_SIDE;
+    if (s.engineSide == s.game.sideToMove) engineTurn(s);
     if (!strcmp(word, "quit")) return false;
-    applyCommand(line, word);
+    applyCommand(s, line, word);
     return true;
 }
 
 static bool versionOneChosen(const char*, bool) { return true; }
 
-static void beginVersionOne(bool) {
+static GameSession* beginVersionOne(const GameSession*) {
+    VersionOneSession* s = new VersionOneSession{};
     emptyLog();
-    newGame(game);  // sound play for a GUI that moves or says "go" before "new"
+    startSession(*s, nullptr);
+    return s;
 }
 
+static void endVersionOne(GameSession* s) { delete static_cast<VersionOneSession*>(s); }
+
 // Version 1 reads a longer line in pieces, each a line of its own.
-static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOneLine, false};
+static const Protocol versionOne = {versionOneChosen, beginVersionOne, versionOneLine,
+                                    endVersionOne, false};
+
+// ---------------------------------------------------------------------------
+// The loop.
 
 // The protocols a GUI can choose by its words, tried in order; version 1,
 // what the engine speaks to a GUI that chooses none, stays the last.
@@ -130,20 +186,42 @@ static const char* nextLine(const Protocol* protocol, char* piece, bool& cut) {
     return takeLine(piece) ? piece : nullptr;
 }
 
-// The first line decides the protocol; a later line can still move a
-// version-1 run to another (xboard's "protover" comes second).
-void commandLoop(FILE* input) {
+// The run's one session: of the protocol the first line chose, or of the
+// one a version-1 run moves over to (xboard's "protover" comes second).
+// Every session a run has made lives as long as the run: the version-1
+// session a protocol took over too.
+struct Run {
+    const Protocol* protocol;
+    GameSession* session;
+    GameSession* takenOver;  // the version-1 session, once another protocol took over
+};
+
+static void choose(Run& run, const char* line) {
+    const Protocol* chosen = protocolChosenBy(line, run.protocol == nullptr);
+    if (run.protocol && (run.protocol != &versionOne || chosen == &versionOne)) return;
+    GameSession* next = chosen->begin(run.session);
+    run = {chosen, next, run.session};
+}
+
+static RunEnd endRun(Run& run) {
+    if (!run.protocol)
+        run = {&versionOne, beginVersionOne(nullptr), nullptr};  // the log still starts empty
+    RunEnd end = {run.session->game, run.session->engineSide, {}};
+    if (run.protocol == &versionOne)
+        end.clock = static_cast<VersionOneSession*>(run.session)->clock;
+    run.protocol->end(run.session);
+    if (run.takenOver) versionOne.end(run.takenOver);
+    return end;
+}
+
+RunEnd commandLoop(FILE* input) {
     startInput(input);
-    const Protocol* current = nullptr;
+    Run run = {nullptr, nullptr, nullptr};
     char piece[LINE_BUFFER];
     bool cut;
-    for (const char* line; (line = nextLine(current, piece, cut));) {
-        const Protocol* chosen = protocolChosenBy(line, current == nullptr);
-        if (current == nullptr || (current == &versionOne && chosen != &versionOne)) {
-            chosen->begin(current != nullptr);
-            current = chosen;
-        }
-        if (!current->handleLine(line, cut)) return;
+    for (const char* line; (line = nextLine(run.protocol, piece, cut));) {
+        choose(run, line);
+        if (!run.protocol->handleLine(*run.session, line, cut)) break;
     }
-    if (current == nullptr) beginVersionOne(false);  // no input at all: the log still starts empty
+    return endRun(run);
 }

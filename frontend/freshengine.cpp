@@ -5,7 +5,6 @@
 #include "board/game.h"
 #include "board/keys.h"
 #include "board/random.h"
-#include "frontend/commandloop.h"
 #include "frontend/log.h"
 #include "search/think.h"
 #include "search/transtable.h"
@@ -16,15 +15,12 @@ void startFreshGame() {
     clearTransTable();
     memset(hashHistory, 0, sizeof hashHistory);
     memset(gameMoves, 0, sizeof gameMoves);
-    clearSearchContext(engineSearch);
     clearHelperContexts();
-    engineSide = BLACK;
-    resetVersionOneClock();
 }
 
 void startFreshEngine() {
     startFreshGame();
     setSearchThreads(1);
     setLogFile(DEFAULT_LOG_FILE);
-    logTrouble = nullptr;
+    setLogTrouble(nullptr, nullptr);
 }

@@ -1,8 +1,8 @@
 // Puts the engine back into the state of a fresh start, so that each think of
 // a tool, a test, a fuzz input or a new UCI game stands alone whatever ran
 // before it in the process: the keys drawn as at start-up, the table, the key
-// history and the game record empty, a fresh search, and the command loop's
-// side and clock figures as they start. The game position itself is not touched.
+// history and the game record empty, the helper threads' searches fresh.
+// Each session holds its own game and search, fresh when it is made.
 #pragma once
 
 // What a new game starts from; the settings a GUI chose (threads, log) stay.

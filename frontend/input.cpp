@@ -10,31 +10,31 @@
 #include <string>
 #include <thread>
 
-static FILE* source;
-static bool threaded;
-
 // A piece of a line, and whether the line ends with it.
 struct Piece {
     std::string text;
     bool endsLine;
 };
 
-// Shared with the reader thread, which may still wait in read() while the
-// process exits: made once and never destroyed.
-struct LineQueue {
+// The process's one input. Its queue is shared with the reader thread, which
+// may still wait in read() while the process exits: made once and never
+// destroyed.
+struct InputReader {
+    FILE* source;
+    bool threaded;
     std::mutex lock;
     std::condition_variable arrived;
-    std::deque<Piece> pieces;
+    std::deque<Piece> waiting;
     bool ended = false;
+    std::string pushedPending;  // bytes pushed from outside, not yet a whole piece
+    std::string wholeLine;      // the last line taken whole
 };
-static LineQueue& queue = *new LineQueue;
-static std::mutex& queueLock = queue.lock;
-static std::deque<Piece>& waiting = queue.pieces;
+static InputReader& reader = *new InputReader;
 
 static void push(const std::string& text, bool endsLine) {
-    std::lock_guard<std::mutex> hold(queueLock);
-    waiting.push_back({text, endsLine});
-    queue.arrived.notify_one();
+    std::lock_guard<std::mutex> hold(reader.lock);
+    reader.waiting.push_back({text, endsLine});
+    reader.arrived.notify_one();
 }
 
 // Cuts the bytes read into pieces: a newline ends one, and so does the read
@@ -51,12 +51,12 @@ static void cutLines(std::string& pending, const char* bytes, ssize_t count) {
 
 // The last, unfinished line, which ends there, then the end of input.
 static void endLines(std::string& pending) {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (!pending.empty()) waiting.push_back({pending, true});
-    if (!waiting.empty()) waiting.back().endsLine = true;
+    std::lock_guard<std::mutex> hold(reader.lock);
+    if (!pending.empty()) reader.waiting.push_back({pending, true});
+    if (!reader.waiting.empty()) reader.waiting.back().endsLine = true;
     pending.clear();
-    queue.ended = true;
-    queue.arrived.notify_one();
+    reader.ended = true;
+    reader.arrived.notify_one();
 }
 
 // Reads the descriptor itself, not through stdio, so that no stdio lock is
@@ -74,29 +74,29 @@ static void readLines(int descriptor) {
 }
 
 void startInput(FILE* input) {
-    source = input;
+    reader.source = input;
     if (!input) {  // lines come through pushInput, perhaps some already
-        threaded = true;
+        reader.threaded = true;
         return;
     }
-    waiting.clear();
-    queue.ended = false;
+    reader.waiting.clear();
+    reader.ended = false;
     int descriptor = fileno(input);
-    threaded = descriptor >= 0;
-    if (threaded) std::thread(readLines, descriptor).detach();
+    reader.threaded = descriptor >= 0;
+    if (reader.threaded) std::thread(readLines, descriptor).detach();
 }
 
 // A memory stream's next piece, read now; false at its end.
 static bool readNow() {
     char line[LINE_BUFFER];
-    if (queue.ended || !fgets(line, sizeof line, source)) {
-        queue.ended = true;
+    if (reader.ended || !fgets(line, sizeof line, reader.source)) {
+        reader.ended = true;
         return false;
     }
     // fgets stops at the buffer's end or a newline; a NUL inside ends the text.
     size_t length = strlen(line);
     bool full = length == static_cast<size_t>(LINE_BUFFER - 1) && line[length - 1] != '\n';
-    waiting.push_back({line, !full});
+    reader.waiting.push_back({line, !full});
     return true;
 }
 
@@ -107,68 +107,66 @@ static void copyOut(const std::string& text, char* line) {
 }
 
 bool takeLine(char* line) {
-    std::unique_lock<std::mutex> hold(queueLock);
-    if (threaded)
-        queue.arrived.wait(hold, [] { return !waiting.empty() || queue.ended; });
-    else if (waiting.empty())
+    std::unique_lock<std::mutex> hold(reader.lock);
+    if (reader.threaded)
+        reader.arrived.wait(hold, [] { return !reader.waiting.empty() || reader.ended; });
+    else if (reader.waiting.empty())
         readNow();
-    if (waiting.empty()) return false;
-    copyOut(waiting.front().text, line);
-    waiting.pop_front();
+    if (reader.waiting.empty()) return false;
+    copyOut(reader.waiting.front().text, line);
+    reader.waiting.pop_front();
     return true;
 }
 
 // Whether a whole line waits: a piece that ends one, or the input's end.
 static bool wholeLineWaits() {
     for (size_t i = 0;; i++) {
-        while (!threaded && waiting.size() <= i)
+        while (!reader.threaded && reader.waiting.size() <= i)
             if (!readNow()) return true;
-        if (i >= waiting.size()) return queue.ended;
-        if (waiting[i].endsLine) return true;
+        if (i >= reader.waiting.size()) return reader.ended;
+        if (reader.waiting[i].endsLine) return true;
     }
 }
 
-static std::string wholeLine;
-
 const char* takeWholeLine(bool& cut) {
-    std::unique_lock<std::mutex> hold(queueLock);
-    if (threaded)
-        queue.arrived.wait(hold, [] { return wholeLineWaits(); });
+    std::unique_lock<std::mutex> hold(reader.lock);
+    if (reader.threaded)
+        reader.arrived.wait(hold, [] { return wholeLineWaits(); });
     else
         wholeLineWaits();
-    if (waiting.empty()) return nullptr;
-    wholeLine.clear();
+    if (reader.waiting.empty()) return nullptr;
+    reader.wholeLine.clear();
     cut = false;
-    for (bool ends = false; !ends && !waiting.empty(); waiting.pop_front()) {
-        const Piece& piece = waiting.front();
+    for (bool ends = false; !ends && !reader.waiting.empty(); reader.waiting.pop_front()) {
+        const Piece& piece = reader.waiting.front();
         size_t length = strnlen(piece.text.c_str(), LINE_BUFFER - 1);
-        size_t room = LONGEST_LINE - 1 - wholeLine.size();
+        size_t room = LONGEST_LINE - 1 - reader.wholeLine.size();
         cut = cut || length > room;
-        wholeLine.append(piece.text.c_str(), length < room ? length : room);
+        reader.wholeLine.append(piece.text.c_str(), length < room ? length : room);
         ends = piece.endsLine;
     }
-    return wholeLine.c_str();
+    return reader.wholeLine.c_str();
 }
 
 // Whether the piece at `index` is there, reading a memory stream on to it.
 static bool pieceWaits(size_t index) {
-    while (!threaded && waiting.size() <= index)
+    while (!reader.threaded && reader.waiting.size() <= index)
         if (!readNow()) break;
-    return index < waiting.size();
+    return index < reader.waiting.size();
 }
 
 int peekWholeLine(int index, char* text, int size) {
-    std::lock_guard<std::mutex> hold(queueLock);
+    std::lock_guard<std::mutex> hold(reader.lock);
     int length = 0;
     for (size_t i = index; pieceWaits(i); i++) {
-        const Piece& piece = waiting[i];
+        const Piece& piece = reader.waiting[i];
         size_t room = static_cast<size_t>(size - 1 - length);
         size_t part = strnlen(piece.text.c_str(), room);
         memcpy(text + length, piece.text.c_str(), part);
         length += static_cast<int>(part);
         text[length] = '\0';
         // A memory stream's last piece ends its line even without a line end.
-        if (piece.endsLine || (!threaded && queue.ended && i + 1 == waiting.size() &&
+        if (piece.endsLine || (!reader.threaded && reader.ended && i + 1 == reader.waiting.size() &&
                                !pieceWaits(i + 1)))
             return static_cast<int>(i - index + 1);
     }
@@ -176,28 +174,26 @@ int peekWholeLine(int index, char* text, int size) {
 }
 
 void dropPieces(int index, int pieces) {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (index < 0 || static_cast<size_t>(index) >= waiting.size()) return;
-    auto first = waiting.begin() + index;
-    size_t count = waiting.size() - index < static_cast<size_t>(pieces) ? waiting.size() - index
+    std::lock_guard<std::mutex> hold(reader.lock);
+    if (index < 0 || static_cast<size_t>(index) >= reader.waiting.size()) return;
+    auto first = reader.waiting.begin() + index;
+    size_t count = reader.waiting.size() - index < static_cast<size_t>(pieces) ? reader.waiting.size() - index
                                                                         : pieces;
-    waiting.erase(first, first + count);
+    reader.waiting.erase(first, first + count);
 }
 
 bool inputEnded() {
-    std::lock_guard<std::mutex> hold(queueLock);
-    if (waiting.empty() && !threaded && !readNow()) return true;
-    return waiting.empty() && queue.ended;
+    std::lock_guard<std::mutex> hold(reader.lock);
+    if (reader.waiting.empty() && !reader.threaded && !readNow()) return true;
+    return reader.waiting.empty() && reader.ended;
 }
 
 bool inputClosed() {
-    std::lock_guard<std::mutex> hold(queueLock);
-    return queue.ended;
+    std::lock_guard<std::mutex> hold(reader.lock);
+    return reader.ended;
 }
 
 // Bytes pushed from outside, cut into lines as the reader thread cuts them.
-static std::string pushedPending;
+void pushInput(const char* bytes, int count) { cutLines(reader.pushedPending, bytes, count); }
 
-void pushInput(const char* bytes, int count) { cutLines(pushedPending, bytes, count); }
-
-void endPushedInput() { endLines(pushedPending); }
+void endPushedInput() { endLines(reader.pushedPending); }

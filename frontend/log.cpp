@@ -10,32 +10,44 @@
 #include "search/seams.h"
 
 bool logEnabled = true;
-void (*logTrouble)(const char* message);
-static bool troubleTold;  // for the file now named
 
 static const int LONGEST_NAME = 4096;
-static char chosenName[LONGEST_NAME];
-static bool nameChosen;  // false: DEFAULT_LOG_FILE
+
+// The process's one log: where it goes, and who hears of its trouble.
+struct LogState {
+    char chosenName[LONGEST_NAME];
+    bool nameChosen;  // false: DEFAULT_LOG_FILE
+    bool troubleTold;  // for the file now named
+    void (*tellTrouble)(void* session, const char* message);
+    void* troubleSession;
+};
+
+static LogState logState;
 
 void setLogFile(const char* name) {
-    snprintf(chosenName, sizeof chosenName, "%s", name);
-    nameChosen = true;
-    troubleTold = false;
+    snprintf(logState.chosenName, sizeof logState.chosenName, "%s", name);
+    logState.nameChosen = true;
+    logState.troubleTold = false;
 }
 
-const char* logFile() { return nameChosen ? chosenName : DEFAULT_LOG_FILE; }
+const char* logFile() { return logState.nameChosen ? logState.chosenName : DEFAULT_LOG_FILE; }
+
+void setLogTrouble(void (*tell)(void* session, const char* message), void* session) {
+    logState.tellTrouble = tell;
+    logState.troubleSession = session;
+}
 
 static bool keepingLog() { return logEnabled && logFile()[0] != '\0'; }
 
 // Once a file: standard error, and the protocol's hook.
 static void tellTrouble(int error) {
-    if (troubleTold) return;
-    troubleTold = true;
+    if (logState.troubleTold) return;
+    logState.troubleTold = true;
     char message[LONGEST_NAME + 128];
     snprintf(message, sizeof message, "cannot write the log %s (%s); playing on without it",
              logFile(), strerror(error));
     fprintf(stderr, "tenby: %s\n", message);
-    if (logTrouble) logTrouble(message);
+    if (logState.tellTrouble) logState.tellTrouble(logState.troubleSession, message);
 }
 
 // Opens the log, writes `prefix` and `text` and a line end unless `text` is

@@ -11,9 +11,10 @@ constexpr char DEFAULT_LOG_FILE[] = "outlog.txt";
 
 // The developer tools turn the log off; the engine always keeps it.
 extern bool logEnabled;
-// Told once a file when the log cannot be kept, with a sentence saying why;
-// a protocol that can show it to its GUI sets it.
-extern void (*logTrouble)(const char* message);
+// Told once a file when the log cannot be kept, with a sentence saying why
+// and the `session` given with it; a protocol that can show it to its GUI
+// sets it (null: nobody but standard error).
+void setLogTrouble(void (*tell)(void* session, const char* message), void* session);
 
 // The file the entries go to from now on; an empty name keeps no log.
 void setLogFile(const char* name);

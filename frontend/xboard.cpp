@@ -34,35 +34,43 @@ static const int64_t MICROS_PER_SECOND = 1000000;
 static const int64_t MICROS_PER_CENTISECOND = 10000;
 static const int GUI_MATE = 100000;
 
-static SessionClock control;
-static int depthLimit;  // "sd"; 0 when not set
-static bool posting;
-static bool analysing;
-static bool pondering;  // "hard": thinks on the opponent's time
-static int multiPv = 1;
-
 // PONDER thinks on the reply it expects, until the opponent's move comes: the
 // same move makes it the engine's own think (OWN_MOVE), any other ends it.
 enum class Thinking { NONE, OWN_MOVE, ANALYSIS, PONDER };
 enum class ThinkEnd { ON_ITS_OWN, MOVE_NOW, ABANDONED };
 
-static Thinking thinking;
-static ThinkEnd thinkEnd;
-static std::atomic<bool> stopFlag;
-static int thinkRootMoves;
-static const Position* thinkRoot = &game;  // what the thinking lines' moves are played from
-static bool openingThink;  // the unsearched first move of a standard game
-static int64_t thinkStartedAt;  // wall clock
-static Move ponderReply;
-static bool ponderHitCame;
-static int64_t ponderHitAt;  // wall clock, when the expected reply came
+// Everything protocol 2 keeps between commands: its settings, the game
+// (ahead), and the think under way.
+struct XboardSession : GameSession {
+    SessionClock control;
+    int depthLimit;  // "sd"; 0 when not set
+    bool posting;
+    bool analysing;
+    bool pondering;  // "hard": thinks on the opponent's time
+    int multiPv;
+    Thinking thinking;
+    ThinkEnd thinkEnd;
+    int thinkRootMoves;
+    const Position* thinkRoot;  // what the thinking lines' moves are played from
+    bool openingThink;          // the unsearched first move of a standard game
+    int64_t thinkStartedAt;     // wall clock
+    Move ponderReply;
+    bool ponderHitCame;
+    int64_t ponderHitAt;  // wall clock, when the expected reply came
+    GameRecord pondered;  // the game with the reply expected, while pondering
+};
+
+// A hook's session: protocol 2's record of the game it shares.
+static XboardSession& sessionOf(void* session) {
+    return static_cast<XboardSession&>(*static_cast<GameSession*>(session));
+}
 
 // ---------------------------------------------------------------------------
 // Output.
 
-static void sendMove(Move move) {
+static void sendMove(const XboardSession& s, Move move) {
     char text[MOVE_TEXT];
-    formatMoveIn(game, move, text);
+    formatMoveIn(s.game, move, text);
     sendMoveText(text);
 }
 
@@ -76,15 +84,16 @@ static int guiScore(int score) {
 // One line an iteration, with the expected line: the GUI shows a second line
 // of the same depth as another variation, so a new best move inside an
 // iteration is not printed.
-static void thinkingLine(const ThinkReport& report) {
+static void thinkingLine(void* session, const ThinkReport& report) {
+    const XboardSession& s = sessionOf(session);
     if (report.newBest) return;
-    if (!posting && thinking != Thinking::ANALYSIS) return;
-    if (thinkEnd == ThinkEnd::ABANDONED) return;  // the GUI has moved on
+    if (!s.posting && s.thinking != Thinking::ANALYSIS) return;
+    if (s.thinkEnd == ThinkEnd::ABANDONED) return;  // the GUI has moved on
     char text[LINE_BUFFER];
     int used = snprintf(text, sizeof text, "%d %d %" PRId64 " %" PRId64, report.depth,
                         guiScore(report.score), report.elapsedMicros / MICROS_PER_CENTISECOND,
                         report.nodes);
-    appendLine(text, sizeof text, used, *thinkRoot, report.line, report.lineLength);
+    appendLine(text, sizeof text, used, *s.thinkRoot, report.line, report.lineLength);
     sendLine(text);
 }
 
@@ -109,47 +118,48 @@ static void badFigures(const char* command) {
 // ---------------------------------------------------------------------------
 // The commands.
 
-static void takeBack(int moves) { replayGame(game, game.gamePly - moves); }
-
-static void handshake(const char*) {
+static void handshake(XboardSession&, const char*) {
     fputs(FEATURES, engineOutput());
     fflush(engineOutput());
 }
 
-static void newGameCommand(const char*) {
-    newGame(game);
-    engineSide = BLACK;
-    control.moveMicros = 0;
-    control.movesThisSession = 0;
-    depthLimit = 0;
+static void newGameCommand(XboardSession& s, const char*) {
+    newGame(s.game);
+    s.engineSide = BLACK;
+    s.control.moveMicros = 0;
+    s.control.movesThisSession = 0;
+    s.depthLimit = 0;
 }
 
-static void forceCommand(const char*) { engineSide = NO_SIDE; }
-static void goCommand(const char*) { engineSide = static_cast<uint8_t>(game.sideToMove); }
+static void forceCommand(XboardSession& s, const char*) { s.engineSide = NO_SIDE; }
 
-static void playOther(const char*) {
-    engineSide = static_cast<uint8_t>(game.sideToMove ^ COLOUR_SWAP);
+static void goCommand(XboardSession& s, const char*) {
+    s.engineSide = static_cast<uint8_t>(s.game.sideToMove);
 }
 
-static void setBoard(const char* fen) {
+static void playOther(XboardSession& s, const char*) {
+    s.engineSide = static_cast<uint8_t>(s.game.sideToMove ^ COLOUR_SWAP);
+}
+
+static void setBoard(XboardSession& s, const char* fen) {
     Position position;
     FenCounters counters;
     if (parseFen(position, counters, fen) != nullptr) {
         sendLine("tellusererror Illegal position");
         return;
     }
-    newGameFrom(game, position, counters.halfmoveClock);
-    writeBoardLog(game);
+    newGameFrom(s.game, position, counters.halfmoveClock);
+    writeBoardLog(s.game);
 }
 
 // A move of the opponent, or one to analyse; `text` starts with the move's
 // word, `logged` is what the log records as the move received. A legal move
 // that a full game record refuses is refused to the GUI as well.
-static void takeMove(const char* text, const char* logged) {
-    Move move = legalMoveFromText(game, text);
+static void takeMove(XboardSession& s, const char* text, const char* logged) {
+    Move move = legalMoveFromText(s.game, text);
     if (move != 0) {
         appendLog("GotMove> ", logged);
-        if (playIntoGame(game, move)) return;
+        if (playIntoGame(s.game, move)) return;
     }
     Word word;
     firstWord(text, word);
@@ -158,16 +168,16 @@ static void takeMove(const char* text, const char* logged) {
     sendLine(reply);
 }
 
-static void userMove(const char* args) {
+static void userMove(XboardSession& s, const char* args) {
     args = skipBlanks(args);
     if (!*args) {
         sendLine("Error (no move): usermove");
         return;
     }
-    takeMove(args, args);
+    takeMove(s, args, args);
 }
 
-static void setLevel(const char* args) {
+static void setLevel(XboardSession& s, const char* args) {
     int moves;
     int64_t session, increment;
     if (!readNumber(args, moves) || !readSessionTime(args, session) ||
@@ -175,6 +185,7 @@ static void setLevel(const char* args) {
         badFigures("level");
         return;
     }
+    SessionClock& control = s.control;
     control.movesPerSession = moves > 0 ? moves : 0;
     control.sessionMicros = session;
     control.incrementMicros = increment;
@@ -184,31 +195,31 @@ static void setLevel(const char* args) {
     control.moveMicros = 0;
 }
 
-static void setMoveTime(const char* args) {
+static void setMoveTime(XboardSession& s, const char* args) {
     int64_t micros;
     if (!readDecimal(args, MICROS_PER_SECOND, micros)) return badFigures("st");
-    control.moveMicros = micros;
+    s.control.moveMicros = micros;
 }
 
-static void setDepth(const char* args) {
+static void setDepth(XboardSession& s, const char* args) {
     int depth;
     if (!readNumber(args, depth)) return badFigures("sd");
-    depthLimit = depth > 0 ? depth : 0;
+    s.depthLimit = depth > 0 ? depth : 0;
 }
 
-static void setClock(const char* args) {
+static void setClock(XboardSession& s, const char* args) {
     int centiseconds;
     if (!readNumber(args, centiseconds)) return badFigures("time");
-    control.clockKnown = true;
-    control.clockMicros = static_cast<int64_t>(centiseconds) * MICROS_PER_CENTISECOND;
+    s.control.clockKnown = true;
+    s.control.clockMicros = static_cast<int64_t>(centiseconds) * MICROS_PER_CENTISECOND;
 }
 
-static void opponentClock(const char* args) {
+static void opponentClock(XboardSession&, const char* args) {
     int centiseconds;
     if (!readNumber(args, centiseconds)) badFigures("otim");
 }
 
-static void ping(const char* args) {
+static void ping(XboardSession&, const char* args) {
     args = skipBlanks(args);
     char reply[LINE_BUFFER + 8];
     int length = snprintf(reply, sizeof reply, "pong %s", args);
@@ -216,78 +227,72 @@ static void ping(const char* args) {
     sendLine(reply);
 }
 
-static void result(const char*) { engineSide = NO_SIDE; }
-static void postOn(const char*) { posting = true; }
-static void postOff(const char*) { posting = false; }
+static void result(XboardSession& s, const char*) { s.engineSide = NO_SIDE; }
+static void postOn(XboardSession& s, const char*) { s.posting = true; }
+static void postOff(XboardSession& s, const char*) { s.posting = false; }
 
-static void analyze(const char*) {
-    analysing = true;
-    engineSide = NO_SIDE;
+static void analyze(XboardSession& s, const char*) {
+    s.analysing = true;
+    s.engineSide = NO_SIDE;
 }
 
-static void exitAnalysis(const char*) { analysing = false; }
-static void ponderOn(const char*) { pondering = true; }
-static void ponderOff(const char*) { pondering = false; }
+static void exitAnalysis(XboardSession& s, const char*) { s.analysing = false; }
+static void ponderOn(XboardSession& s, const char*) { s.pondering = true; }
+static void ponderOff(XboardSession& s, const char*) { s.pondering = false; }
 
 // "memory N": the table in N megabytes, never resized under a think (an
 // analysis starts again for it, as for a new count of lines); "cores N":
 // search threads from the next think.
-static void setMemory(const char* args) {
+static void setMemory(XboardSession&, const char* args) {
     int megabytes;
     if (!readNumber(args, megabytes) || megabytes < 1) return badFigures("memory");
     if (!resizeTransTable(megabytes)) sendLine("Error (not enough memory): memory");
 }
 
-static void setCores(const char* args) {
+static void setCores(XboardSession&, const char* args) {
     int cores;
     if (!readNumber(args, cores) || cores < 1) return badFigures("cores");
     setSearchThreads(cores);
 }
 
 // "option MultiPV=N", the one option it offers.
-static void setOption(const char* args) {
+static void setOption(XboardSession& s, const char* args) {
     args = skipBlanks(args);
     int lines;
     const char* figure = args + strlen("MultiPV=");
     if (strncmp(args, "MultiPV=", strlen("MultiPV=")) != 0 || !readNumber(figure, lines))
         return sendLine("Error (unknown option): option");
-    multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    s.multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
 }
 
 // "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL": the iteration being
 // searched and the root moves it has still to search.
-static void status(const char*) {
-    if (!analysing) return;
-    ThinkProgress progress = {0, 0, 0, 0, thinkRootMoves};
-    if (thinking == Thinking::ANALYSIS) progress = thinkProgress(engineSearch, thinkRootMoves);
+static void status(XboardSession& s, const char*) {
+    if (!s.analysing) return;
+    ThinkProgress progress = {0, 0, 0, 0, s.thinkRootMoves};
+    if (s.thinking == Thinking::ANALYSIS) progress = thinkProgress(s.search, s.thinkRootMoves);
     char text[128];
     snprintf(text, sizeof text, "stat01: %" PRId64 " %" PRId64 " %d %d %d",
              progress.elapsedMicros / MICROS_PER_CENTISECOND, progress.nodes, progress.depth,
-             progress.rootMovesLeft, thinkRootMoves);
+             progress.rootMovesLeft, s.thinkRootMoves);
     sendLine(text);
 }
 
-static void undo(const char*) { takeBack(1); }
-static void removeTwo(const char*) { takeBack(2); }
-static void nothing(const char*) {}
+static void undo(XboardSession& s, const char*) { takeBack(s.game, 1); }
+static void removeTwo(XboardSession& s, const char*) { takeBack(s.game, 2); }
+static void nothing(XboardSession&, const char*) {}
 
-// What a line does when it arrives while the engine thinks.
-enum class DuringThink {
-    AT_ONCE,   // answered at once; the think goes on
-    WAITS,     // taken once the think is over
-    MOVE_NOW,  // the think ends and its move is played
-    ENDS,      // the think ends, no move sent; the line is taken then
-};
-
+// What a command does when it comes during a think of each kind: STOPS (on
+// the engine's own move, "?") plays the move found so far.
 struct Command {
     const char* word;
-    void (*run)(const char* args);  // the line after the word
+    void (*run)(XboardSession& s, const char* args);  // the line after the word
     DuringThink inAnalysis;
     DuringThink onOwnMove;
 };
 
 static const DuringThink AT_ONCE = DuringThink::AT_ONCE, WAITS = DuringThink::WAITS,
-                         MOVE_NOW = DuringThink::MOVE_NOW, ENDS = DuringThink::ENDS;
+                         STOPS = DuringThink::STOPS, ENDS = DuringThink::ENDS;
 
 static const Command COMMANDS[] = {
     {"xboard", nothing, AT_ONCE, WAITS},         {"protover", handshake, AT_ONCE, WAITS},
@@ -297,7 +302,7 @@ static const Command COMMANDS[] = {
     {"setboard", setBoard, ENDS, ENDS},          {"usermove", userMove, ENDS, WAITS},
     {"level", setLevel, AT_ONCE, WAITS},         {"st", setMoveTime, AT_ONCE, WAITS},
     {"sd", setDepth, AT_ONCE, WAITS},            {"time", setClock, AT_ONCE, WAITS},
-    {"otim", opponentClock, AT_ONCE, WAITS},     {"?", nothing, AT_ONCE, MOVE_NOW},
+    {"otim", opponentClock, AT_ONCE, WAITS},     {"?", nothing, AT_ONCE, STOPS},
     {"ping", ping, AT_ONCE, WAITS},              {"result", result, ENDS, ENDS},
     {"draw", nothing, AT_ONCE, WAITS},           {"post", postOn, AT_ONCE, WAITS},
     {"nopost", postOff, AT_ONCE, WAITS},         {"hard", ponderOn, AT_ONCE, WAITS},
@@ -325,13 +330,13 @@ static const Command* commandNamed(const Word& word) {
     return nullptr;
 }
 
-static void runLine(const char* line) {
+static void runLine(XboardSession& s, const char* line) {
     Word word;
     const char* args = firstWord(line, word);
     if (const Command* command = commandNamed(word)) {
-        command->run(args);
+        command->run(s, args);
     } else if (word.length >= 4 && startsWithMove(word.text)) {
-        takeMove(word.text, line);
+        takeMove(s, word.text, line);
     } else if (word.length > 0) {
         char reply[LINE_BUFFER + 32];
         snprintf(reply, sizeof reply, "Error (unknown command): %.*s", word.length, word.text);
@@ -339,12 +344,31 @@ static void runLine(const char* line) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Thinking.
+
+// The opponent's move in a line that came while the engine pondered: its
+// move word when the line is a move, else 0.
+static Move opponentMoveIn(const XboardSession& s, const char* line) {
+    Word word;
+    const char* rest = firstWord(line, word);
+    if (wordIs(word, "usermove")) firstWord(rest, word);
+    if (word.length < 4 || !startsWithMove(word.text)) return 0;
+    return legalMoveFromText(s.game, word.text);
+}
+
+static bool isPonderHit(const XboardSession& s, const char* line) {
+    return s.thinking == Thinking::PONDER && s.ponderReply != 0 &&
+           opponentMoveIn(s, line) == s.ponderReply;
+}
+
 // What `line` does during a think of `kind`: a move changes what the
 // analysis looks at and waits for the engine's own move; any other word is
 // answered at once (an unknown one with its error). On the opponent's time
-// the engine thinks as if analysing, and "easy" ends it; the opponent's move
-// is taken apart (ponderMove).
-static DuringThink duringThink(const char* line, Thinking kind) {
+// the engine thinks as if analysing, and "easy" ends it; the expected reply
+// is taken at once, as the hit.
+static DuringThink duringThink(const XboardSession& s, const char* line, Thinking kind) {
+    if (kind == Thinking::PONDER && isPonderHit(s, line)) return AT_ONCE;
     Word word;
     firstWord(line, word);
     const Command* command = commandNamed(word);
@@ -355,140 +379,114 @@ static DuringThink duringThink(const char* line, Thinking kind) {
     return ownMove ? WAITS : AT_ONCE;
 }
 
-// The opponent's move in a line that came while the engine pondered: its
-// move word when the line is a move, else 0.
-static Move opponentMoveIn(const char* line) {
-    Word word;
-    const char* rest = firstWord(line, word);
-    if (wordIs(word, "usermove")) firstWord(rest, word);
-    if (word.length < 4 || !startsWithMove(word.text)) return 0;
-    return legalMoveFromText(game, word.text);
+static DuringThink ruleDuringThink(GameSession& session, const char* line) {
+    XboardSession& s = static_cast<XboardSession&>(session);
+    return duringThink(s, line, s.thinking);
 }
 
 // The expected reply came: it is played as any move of the opponent's, and
 // the think goes on as the engine's own, on its clock from now.
-static void ponderHitBy(const char* line) {
+static void ponderHitBy(XboardSession& s, const char* line) {
     appendLog("> ", line);
     appendLog("GotMove> ", skipBlanks(line));
-    playIntoGame(game, ponderReply);
-    thinkRoot = &game;
-    thinking = Thinking::OWN_MOVE;
-    ponderHitCame = true;
-    ponderHitAt = wallClock();
-    ponderHit(engineSearch, sessionBudget(control));
+    playIntoGame(s.game, s.ponderReply);
+    s.thinkRoot = &s.game;
+    s.thinking = Thinking::OWN_MOVE;
+    s.ponderHitCame = true;
+    s.ponderHitAt = wallClock();
+    ponderHit(s.search, sessionBudget(s.control));
 }
 
-// ---------------------------------------------------------------------------
-// Thinking.
-
-static void stopThink(ThinkEnd end) {
-    thinkEnd = end;
-    stopFlag = true;
-}
-
-// Every waiting line, in order, by the rules of the think: those answered
-// at once are taken, those that wait are passed over, and the first that
-// ends the think stays for the command loop (a "?" is taken).
-static void pollInput() {
-    leaveIfOutputGone();
-    if (stopFlag) return;
-    char line[LINE_BUFFER];
-    for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;) {
-        if (thinking == Thinking::PONDER && ponderReply != 0 &&
-            opponentMoveIn(line) == ponderReply) {
-            dropPieces(index, pieces);
-            ponderHitBy(line);
-            continue;
-        }
-        DuringThink rule = duringThink(line, thinking);
-        if (rule == WAITS) {
-            index += pieces;
-            continue;
-        }
-        if (rule == ENDS) return stopThink(ThinkEnd::ABANDONED);
-        dropPieces(index, pieces);
-        appendLog("> ", line);
-        if (rule == MOVE_NOW) return stopThink(ThinkEnd::MOVE_NOW);
-        runLine(line);
+// A line that ends the think stays for the command loop; "?" plays the move
+// found so far.
+static void takeDuringThink(GameSession& session, const char* line, DuringThink rule) {
+    XboardSession& s = static_cast<XboardSession&>(session);
+    if (rule == ENDS) {
+        s.thinkEnd = ThinkEnd::ABANDONED;
+        return;
     }
-    // No GUI is left to move on: the own move is played, an analysis ends.
-    if (inputClosed())
-        stopThink(thinking == Thinking::OWN_MOVE ? ThinkEnd::MOVE_NOW : ThinkEnd::ABANDONED);
+    if (isPonderHit(s, line)) return ponderHitBy(s, line);
+    appendLog("> ", line);
+    if (rule == STOPS)
+        s.thinkEnd = ThinkEnd::MOVE_NOW;
+    else
+        runLine(s, line);
+}
+
+// No GUI is left to move on: the own move is played, an analysis ends.
+static void inputOver(GameSession& session) {
+    XboardSession& s = static_cast<XboardSession&>(session);
+    s.thinkEnd = s.thinking == Thinking::OWN_MOVE ? ThinkEnd::MOVE_NOW : ThinkEnd::ABANDONED;
+    s.stop = true;
+}
+
+static const ThinkInput THINK_INPUT = {ruleDuringThink, takeDuringThink, inputOver};
+
+static void pollInput(void* session) {
+    pollDuringThink(*static_cast<GameSession*>(session), THINK_INPUT);
 }
 
 // Whether a line that ends a think of `kind` waits already.
-static bool stopperWaits(Thinking kind) {
+static bool stopperWaits(const XboardSession& s, Thinking kind) {
     char line[LINE_BUFFER];
     for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;
          index += pieces)
-        if (duringThink(line, kind) == ENDS) return true;
+        if (duringThink(s, line, kind) == ENDS) return true;
     return false;
 }
 
 // Said on the standard error: protocol 2 has no line for it that a GUI would not take amiss.
-static void sayThreadShortfall(int started, int asked) {
+static void sayThreadShortfall(void*, int started, int asked) {
     fprintf(stderr, "tenby: only %d of %d threads could be started\n", started, asked);
 }
 
 // The log's summary of a think; the opening move searched nothing, in the
 // time it took to choose it.
-static void thinkSummary(int score, int64_t nodes, int64_t elapsedMicros) {
-    if (openingThink) {
+static void thinkSummary(void* session, int score, int64_t nodes, int64_t elapsedMicros) {
+    const XboardSession& s = sessionOf(session);
+    if (s.openingThink) {
         nodes = 0;
-        elapsedMicros = wallClock() - thinkStartedAt;
+        elapsedMicros = wallClock() - s.thinkStartedAt;
     }
     writeSearchSummary(score, nodes, elapsedMicros);
 }
 
-static ThinkLimits thinkLimits() {
-    ThinkLimits limits = {};
-    limits.lastDepth = LAST_DEPTH;
-    limits.clock = wallClock;
-    limits.stop = &stopFlag;
-    limits.wholeLines = true;
-    limits.hooks = {thinkingLine, thinkSummary, pollInput, sayThreadShortfall, nullptr};
-    return limits;
-}
+static const ThinkHooks HOOKS = {nullptr, thinkingLine, thinkSummary, pollInput,
+                                 sayThreadShortfall, nullptr};
 
-static ThinkResult runThink(Thinking kind, const GameRecord& record, const Position& root,
-                            const ThinkLimits& limits) {
-    thinkRoot = &root;
-    thinkRootMoves = legalMoveCount(root);
-    thinkEnd = ThinkEnd::ON_ITS_OWN;
-    thinking = kind;
-    openingThink = limits.randomOpening && isStandardStart(root);
-    thinkStartedAt = wallClock();
-    ThinkResult found = think(engineSearch, record, root, limits);
-    thinking = Thinking::NONE;
-    thinkRoot = &game;
+static ThinkResult runThink(XboardSession& s, Thinking kind, const GameRecord& record,
+                            const Position& root, const ThinkLimits& limits) {
+    s.thinkRoot = &root;
+    s.thinkRootMoves = legalMoveCount(root);
+    s.thinkEnd = ThinkEnd::ON_ITS_OWN;
+    s.thinking = kind;
+    s.openingThink = limits.randomOpening && isStandardStart(root);
+    s.thinkStartedAt = wallClock();
+    ThinkResult found = think(s.search, record, root, limits);
+    s.thinking = Thinking::NONE;
+    s.thinkRoot = &s.game;
     return found;
 }
 
-static bool engineOnMove() {
-    return engineSide == game.sideToMove && game.gamePly < GAME_RECORD_MOVES &&
-           legalMoveCount(game) > 0;
+static bool engineOnMove(const XboardSession& s) {
+    return s.engineSide == s.game.sideToMove && s.game.gamePly < GAME_RECORD_MOVES &&
+           legalMoveCount(s.game) > 0;
 }
 
-static int lastDepthWithin(int depth) {
-    return depth == 0 ? LAST_DEPTH : depth < FIRST_DEPTH ? FIRST_DEPTH
-                                   : depth < LAST_DEPTH  ? depth
-                                                         : LAST_DEPTH;
-}
-
-static ThinkLimits ownMoveLimits() {
-    ThinkLimits limits = thinkLimits();
-    limits.lastDepth = lastDepthWithin(depthLimit);
-    limits.timeBudget = sessionBudget(control);
+static ThinkLimits ownMoveLimits(XboardSession& s) {
+    ThinkLimits limits = sessionLimits(s, HOOKS);
+    limits.lastDepth = s.depthLimit == 0 ? LAST_DEPTH : depthWithin(s.depthLimit);
+    limits.timeBudget = sessionBudget(s.control);
     limits.budgeted = true;
-    limits.fixedTime = control.moveMicros > 0;
-    limits.multiPv = multiPv;
+    limits.fixedTime = s.control.moveMicros > 0;
+    limits.multiPv = s.multiPv;
     return limits;
 }
 
-static void sendOwnMove(Move move, int64_t startedAt) {
-    sendMove(move);
-    playIntoGame(game, move);
-    chargeSessionClock(control, wallClock() - startedAt);
+static void sendOwnMove(XboardSession& s, Move move, int64_t startedAt) {
+    sendMove(s, move);
+    playIntoGame(s.game, move);
+    chargeSessionClock(s.control, wallClock() - startedAt);
 }
 
 // With pondering on, the engine thinks on the reply it expects after its
@@ -496,59 +494,62 @@ static void sendOwnMove(Move move, int64_t startedAt) {
 // goes on as its own and its move is sent; any other line that changes the
 // game ends it, and the command loop takes that line. Returns the move sent,
 // with its line, for the next ponder; a null move when none was.
-static ThinkResult ponderAfter(const ThinkResult& found) {
+static ThinkResult ponderAfter(XboardSession& s, const ThinkResult& found) {
     ThinkResult none = {};
-    if (!pondering || analysing || found.lineLength < 2 || game.gamePly + 1 >= GAME_RECORD_MOVES)
+    if (!s.pondering || s.analysing || found.lineLength < 2 ||
+        s.game.gamePly + 1 >= GAME_RECORD_MOVES)
         return none;
     // The game with the reply expected, in a record of its own: the game's
     // stays as it is.
-    GameRecord pondered = gameRecord;
-    Position root = game;
-    ponderReply = found.line[1];
-    if (!recordMove(pondered, root, ponderReply) || legalMoveCount(root) == 0) return none;
-    ThinkLimits limits = ownMoveLimits();
+    GameRecord& pondered = s.pondered;
+    pondered = gameRecord;
+    Position root = s.game;
+    s.ponderReply = found.line[1];
+    if (!recordMove(pondered, root, s.ponderReply) || legalMoveCount(root) == 0) return none;
+    ThinkLimits limits = ownMoveLimits(s);
     limits.pondering = true;
-    ponderHitCame = false;
-    ThinkResult reply = runThink(Thinking::PONDER, pondered, root, limits);
-    ponderReply = 0;
-    if (!ponderHitCame || thinkEnd == ThinkEnd::ABANDONED || reply.move == 0) return none;
-    sendOwnMove(reply.move, ponderHitAt);
+    s.ponderHitCame = false;
+    ThinkResult reply = runThink(s, Thinking::PONDER, pondered, root, limits);
+    s.ponderReply = 0;
+    if (!s.ponderHitCame || s.thinkEnd == ThinkEnd::ABANDONED || reply.move == 0) return none;
+    sendOwnMove(s, reply.move, s.ponderHitAt);
     return reply;
 }
 
-static void playEngineMove() {
-    if (stopperWaits(Thinking::OWN_MOVE)) return;
-    ThinkLimits limits = ownMoveLimits();
+static void playEngineMove(XboardSession& s) {
+    if (stopperWaits(s, Thinking::OWN_MOVE)) return;
+    ThinkLimits limits = ownMoveLimits(s);
     limits.randomOpening = true;
     int64_t started = wallClock();
-    ThinkResult found = runThink(Thinking::OWN_MOVE, gameRecord, game, limits);
-    if (thinkEnd == ThinkEnd::ABANDONED || found.move == 0) return;
-    sendOwnMove(found.move, started);
-    while (found.move != 0) found = ponderAfter(found);
+    ThinkResult found = runThink(s, Thinking::OWN_MOVE, gameRecord, s.game, limits);
+    if (s.thinkEnd == ThinkEnd::ABANDONED || found.move == 0) return;
+    sendOwnMove(s, found.move, started);
+    while (found.move != 0) found = ponderAfter(s, found);
 }
 
 // An infinite think on the game as it stands, until a line changes it.
-static void analyse() {
-    if (stopperWaits(Thinking::ANALYSIS)) return;
-    ThinkLimits limits = thinkLimits();
+static void analyse(XboardSession& s) {
+    if (stopperWaits(s, Thinking::ANALYSIS)) return;
+    ThinkLimits limits = sessionLimits(s, HOOKS);
     limits.infinite = true;
-    limits.multiPv = multiPv;
-    runThink(Thinking::ANALYSIS, gameRecord, game, limits);
+    limits.multiPv = s.multiPv;
+    runThink(s, Thinking::ANALYSIS, gameRecord, s.game, limits);
 }
 
 // ---------------------------------------------------------------------------
 // The protocol's part of the run.
 
-static bool xboardLine(const char* line, bool) {
+static bool xboardLine(GameSession& session, const char* line, bool) {
+    XboardSession& s = static_cast<XboardSession&>(session);
     appendLog("> ", line);
     Word word;
     firstWord(line, word);
     if (wordIs(word, "quit")) return false;
-    runLine(line);
-    if (analysing)
-        analyse();
-    else if (engineOnMove())
-        playEngineMove();
+    runLine(s, line);
+    if (s.analysing)
+        analyse(s);
+    else if (engineOnMove(s))
+        playEngineMove(s);
     return true;
 }
 
@@ -559,18 +560,18 @@ static bool chosenBy(const char* line, bool) {
     return wordIs(word, "protover") && readNumber(figure, version) && version >= 2;
 }
 
-static void begin(bool takingOver) {
-    if (!takingOver) {
-        emptyLog();
-        newGame(game);
-    }
-    control = SessionClock{};
-    depthLimit = 0;
-    pondering = false;
-    posting = true;
-    analysing = false;
-    multiPv = 1;
-    thinking = Thinking::NONE;
+// Every setting as a freshly started engine has it; the game a version-1
+// run had, when it moves over.
+static GameSession* begin(const GameSession* from) {
+    XboardSession* s = new XboardSession{};
+    if (!from) emptyLog();
+    startSession(*s, from);
+    s->posting = true;
+    s->multiPv = 1;
+    s->thinkRoot = &s->game;
+    return s;
 }
 
-const Protocol xboardTwo = {chosenBy, begin, xboardLine, true};
+static void end(GameSession* s) { delete static_cast<XboardSession*>(s); }
+
+const Protocol xboardTwo = {chosenBy, begin, xboardLine, end, true};

@@ -20,15 +20,18 @@ struct ThinkReport {
     int selDepth;      // the deepest ply of the iteration so far
 };
 
+// Each hook is handed back `session`, the front end's record of the session
+// the think serves.
 struct ThinkHooks {
-    void (*thinkingLine)(const ThinkReport& report);
+    void* session;
+    void (*thinkingLine)(void* session, const ThinkReport& report);
     // Once at the end of every think, the opening move's included.
-    void (*summary)(int score, int64_t nodes, int64_t elapsedMicros);
+    void (*summary)(void* session, int score, int64_t nodes, int64_t elapsedMicros);
     // Called where the search looks at its clock, so a front end can take
     // input while it thinks and raise the stop.
-    void (*poll)();
+    void (*poll)(void* session);
     // Once for a count of threads: fewer could be started than were asked for.
-    void (*threadShortfall)(int started, int asked);
+    void (*threadShortfall)(void* session, int started, int asked);
     // Each root move as its search begins, numbered from 1 within the iteration.
-    void (*rootMove)(Move move, int number);
+    void (*rootMove)(void* session, Move move, int number);
 };

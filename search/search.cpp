@@ -25,7 +25,7 @@ static bool timeIsUp(SearchContext& c) {
     c.state.nextTimeCheck = c.state.nodeCount + TIME_CHECK_INTERVAL;
     if (c.threads.publishedNodes)
         c.threads.publishedNodes->store(c.state.nodeCount, std::memory_order_relaxed);
-    if (c.limits.hooks.poll) c.limits.hooks.poll();
+    if (c.limits.hooks.poll) c.limits.hooks.poll(c.limits.hooks.session);
     if (c.limits.stop && c.limits.stop->load(std::memory_order_relaxed)) return true;
     return budgetCuts(c.limits) && c.limits.clock() - c.state.budgetStart > c.limits.timeBudget;
 }
@@ -211,9 +211,10 @@ void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newB
     Move line[MAX_LINE];
     int length = expectedLine(c, line, MAX_LINE);
     completeLine(c, line, length, score, depth);
-    c.limits.hooks.thinkingLine({depth, score, c.limits.clock() - c.state.searchStart,
-                                 nodesSearched(c), move, newBest, line, length, 0,
-                                 c.state.selDepth});
+    const ThinkHooks& hooks = c.limits.hooks;
+    hooks.thinkingLine(hooks.session, {depth, score, c.limits.clock() - c.state.searchStart,
+                                       nodesSearched(c), move, newBest, line, length, 0,
+                                       c.state.selDepth});
 }
 
 // Whether a root move is one of those already reported at this depth.
@@ -441,7 +442,8 @@ static Move nextMove(NodeMoves& moves, const Position& position, bool inCheck) {
     if (n.ply == 0) {
         if (c.several.excludedCount > 0 && isExcluded(c, m)) return NOT_TRIED;
         c.state.rootMovesSearched++;
-        if (c.limits.hooks.rootMove) c.limits.hooks.rootMove(m, c.state.rootMovesSearched);
+        const ThinkHooks& hooks = c.limits.hooks;
+        if (hooks.rootMove) hooks.rootMove(hooks.session, m, c.state.rootMovesSearched);
     }
     return scoreChild(c, position, n, child);
 }

@@ -139,7 +139,7 @@ static void startHelpers(SearchContext& c, const GameRecord& record, const Posit
     pthread_attr_destroy(&attributes);
     helpersUsed = std::max(helpersUsed, c.threads.helpers);
     if (c.threads.helpers < threadCount - 1 && !shortfallSaid && c.limits.hooks.threadShortfall) {
-        c.limits.hooks.threadShortfall(c.threads.helpers + 1, threadCount);
+        c.limits.hooks.threadShortfall(c.limits.hooks.session, c.threads.helpers + 1, threadCount);
         shortfallSaid = true;
     }
 }
@@ -175,10 +175,11 @@ static void takeHelperResult(const SearchContext& c, ThinkResult& result, int he
     result.lineLength = taken.lineLength;
     for (int i = 0; i < taken.lineLength; i++) result.line[i] = taken.line[i];
     completeLine(c, result.line, result.lineLength, taken.score, taken.completedDepth);
-    if (c.limits.hooks.thinkingLine && taken.lineLength > 0)
-        c.limits.hooks.thinkingLine({taken.completedDepth, taken.score, elapsed(c),
-                                     nodesSearched(c), taken.move, false, result.line,
-                                     result.lineLength, 0, c.state.selDepth});
+    const ThinkHooks& hooks = c.limits.hooks;
+    if (hooks.thinkingLine && taken.lineLength > 0)
+        hooks.thinkingLine(hooks.session, {taken.completedDepth, taken.score, elapsed(c),
+                                           nodesSearched(c), taken.move, false, result.line,
+                                           result.lineLength, 0, c.state.selDepth});
 }
 
 // ---------------------------------------------------------------------------
@@ -242,7 +243,8 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
                      [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
     for (int k = 0; k < lines && c.limits.hooks.thinkingLine; k++) {
         const RootLine& line = c.several.rootLines[k];
-        c.limits.hooks.thinkingLine({depth, line.score, elapsed(c), nodesSearched(c), line.move,
+        c.limits.hooks.thinkingLine(c.limits.hooks.session,
+                                    {depth, line.score, elapsed(c), nodesSearched(c), line.move,
                                      false, line.line, line.length, k + 1, c.state.selDepth});
     }
     return true;
@@ -315,7 +317,7 @@ static bool stopRaised(const SearchContext& c) {
 // meanwhile. Nobody can stop a think that watches no flag.
 static void awaitStop(const SearchContext& c) {
     while (!stopRaised(c) && (c.limits.infinite || c.limits.pondering)) {
-        if (c.limits.hooks.poll) c.limits.hooks.poll();
+        if (c.limits.hooks.poll) c.limits.hooks.poll(c.limits.hooks.session);
         if (!stopRaised(c)) std::this_thread::sleep_for(STOP_WAIT);
     }
 }
@@ -379,7 +381,8 @@ ThinkResult think(SearchContext& c, const GameRecord& record, const Position& ga
     result.elapsedMicros = elapsed(c);
     result.threads = c.threads.helpers + 1;
     c.threads.helpers = 0;
-    if (limits.hooks.summary) limits.hooks.summary(result.score, result.nodes, result.elapsedMicros);
+    if (limits.hooks.summary)
+        limits.hooks.summary(limits.hooks.session, result.score, result.nodes, result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.
     result.move = chosen != 0 ? chosen : firstLegalMove(game);
     if (result.lineLength == 0 && result.move != 0) {

@@ -64,13 +64,16 @@ std::string standardOutputOf(Action run) {
     return output;
 }
 
+// How the last run of the loop left its game.
+RunEnd lastRun;
+
 // Runs the command loop on `input` exactly as the engine runs it on its
 // standard input, and returns what it wrote to standard output.
 std::string runLoop(const std::string& input) {
     std::string bytes = input;
     return standardOutputOf([&] {
         FILE* stream = fmemopen(bytes.data(), bytes.size(), "r");
-        commandLoop(stream);
+        lastRun = commandLoop(stream);
         fclose(stream);
     });
 }
@@ -100,12 +103,12 @@ bool borderIntact(const Position& position) {
 // The game stands where its record says, and the key history holds its key.
 void expectGameConsistent(const char* name) {
     Position replayed;
-    replayGame(replayed, game.gamePly);
-    EXPECT_EQ(memcmp(&replayed, &game, sizeof game), 0) << name;
-    if (game.gamePly > 0) {
-        EXPECT_EQ(hashHistory[game.gamePly], positionKey(game)) << name;
+    replayGame(replayed, lastRun.game.gamePly);
+    EXPECT_EQ(memcmp(&replayed, &lastRun.game, sizeof replayed), 0) << name;
+    if (lastRun.game.gamePly > 0) {
+        EXPECT_EQ(hashHistory[lastRun.game.gamePly], positionKey(lastRun.game)) << name;
     }
-    EXPECT_TRUE(borderIntact(game)) << name;
+    EXPECT_TRUE(borderIntact(lastRun.game)) << name;
 }
 
 // --- More moves than a move list holds ---------------------------------------
@@ -187,7 +190,7 @@ TEST(BadInput, GameRecordBoundHoldsUnderForceAndTakeBack) {
     for (const RecordCase& c : cases) {
         freshEngine();
         std::string output = runLoop(c.input);
-        EXPECT_EQ(game.gamePly, c.plies) << c.name;
+        EXPECT_EQ(lastRun.game.gamePly, c.plies) << c.name;
         EXPECT_EQ(static_cast<int>(sentMoves(output).size()), c.engineMoves) << c.name;
         expectGameConsistent(c.name);
     }
@@ -224,12 +227,12 @@ TEST(BadInput, KingGoneOrDisplacedThenGo) {
             std::istringstream moves(c.moves);
             for (std::string m; moves >> m;) input += m + "\n";
             runLoop(input);
-            const int plies = game.gamePly;
+            const int plies = lastRun.game.gamePly;
             freshEngine();
             std::vector<std::string> sent = sentMoves(runLoop(input + "go\ngo\ngo\ngo\n"));
             ASSERT_LE(sent.size(), 4u) << c.name;
-            EXPECT_EQ(game.gamePly, plies + static_cast<int>(sent.size())) << c.name;
-            EXPECT_TRUE(borderIntact(game)) << c.name;
+            EXPECT_EQ(lastRun.game.gamePly, plies + static_cast<int>(sent.size())) << c.name;
+            EXPECT_TRUE(borderIntact(lastRun.game)) << c.name;
             // Each move sent is one of the engine's own in the position it met.
             for (size_t k = 0; k < sent.size(); k++) {
                 Position before;
@@ -276,9 +279,9 @@ TEST(BadInput, ClockFiguresSaturateAndTheBudgetClamps) {
     for (const ClockCase& c : cases) {
         freshEngine();
         runLoop(std::string("new\nforce\n") + c.lines);
-        EXPECT_EQ(versionOneClock().clockTime, c.clock) << c.lines;
-        EXPECT_EQ(versionOneClock().timeIncrement, c.increment) << c.lines;
-        EXPECT_EQ(versionOneClock().moveBudget, c.budget) << c.lines;
+        EXPECT_EQ(lastRun.clock.clockTime, c.clock) << c.lines;
+        EXPECT_EQ(lastRun.clock.timeIncrement, c.increment) << c.lines;
+        EXPECT_EQ(lastRun.clock.moveBudget, c.budget) << c.lines;
     }
 }
 
@@ -339,17 +342,17 @@ TEST(BadInput, OddBytesAndLinesReadAsTheLoopDefines) {
         Position expected;
         resetGame(expected);
         for (const std::string& m : c.played) makeMove(expected, moveOf(m));
-        EXPECT_EQ(memcmp(&expected, &game, sizeof game), 0) << c.name;
+        EXPECT_EQ(memcmp(&expected, &lastRun.game, sizeof expected), 0) << c.name;
         for (size_t i = 0; i < c.played.size(); i++) EXPECT_EQ(gameMoves[i], moveOf(c.played[i])) << c.name;
-        EXPECT_EQ(engineSide, c.side) << c.name;
+        EXPECT_EQ(lastRun.engineSide, c.side) << c.name;
     }
 }
 
 TEST(BadInput, LongLineOfDigitsSaturatesTheClock) {
     freshEngine();
     runLoop("force\ntime " + std::string(1200, '9') + "\n");
-    EXPECT_EQ(versionOneClock().clockTime, INT_MAX);
-    EXPECT_EQ(versionOneClock().moveBudget, INT_MAX);
+    EXPECT_EQ(lastRun.clock.clockTime, INT_MAX);
+    EXPECT_EQ(lastRun.clock.moveBudget, INT_MAX);
 }
 
 // --- A log that cannot be written, through the real binary ------------------

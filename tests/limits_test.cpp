@@ -41,7 +41,7 @@ int64_t nodesSearched() { return searchState().state.nodeCount; }
 // The game after the moves, as a freshly started engine meets it.
 Position freshGame(const char* moves) {
     Position game;
-    EXPECT_TRUE(setUpBenchPosition(game, {"limits", moves, nullptr})) << moves;
+    EXPECT_TRUE(setUpBenchPosition(game, searchState(), {"limits", moves, nullptr})) << moves;
     return game;
 }
 

@@ -36,7 +36,7 @@ TEST(ExpectedLine, LegalAndFromItsMove) {
     for (const referencethinks::ReferenceThink& c : referencethinks::referenceThinks) {
         SCOPED_TRACE(c.name);
         Position game;
-        ASSERT_TRUE(setUpBenchPosition(game, {c.name, c.moves, nullptr}));
+        ASSERT_TRUE(setUpBenchPosition(game, searchState(), {c.name, c.moves, nullptr}));
         ThinkOutcome outcome = thinkCaught(game, c.depth);
         ASSERT_EQ(caughtExpectedLines.size(), outcome.lines.size());
         for (size_t i = 0; i < outcome.lines.size(); i++) {

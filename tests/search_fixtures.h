@@ -27,8 +27,11 @@ namespace searchtests {
 
 using namespace boardtests;
 
-// The engine's own search, as the tests drive it.
-inline SearchContext& searchState() { return engineSearch; }
+// The search the tests drive, one for the whole test program.
+inline SearchContext& searchState() {
+    static SearchContext& context = *new SearchContext{};
+    return context;
+}
 
 // A search called directly, as a think would start it: no clock reading that
 // could ever time out, the counters at zero, the game's keys as the history.
@@ -48,6 +51,7 @@ inline void startDirectSearch() {
 // Keys as at start-up, empty table and history, no hint, a direct search ready.
 inline void freshSearchState() {
     startFreshEngine();
+    clearSearchContext(searchState());
     startDirectSearch();
 }
 
@@ -55,7 +59,7 @@ inline std::vector<std::string> caughtLines;
 // The expected line of each caught thinking line, as coordinate moves.
 inline std::vector<std::string> caughtExpectedLines;
 
-inline void catchLine(const ThinkReport& report) {
+inline void catchLine(void*, const ThinkReport& report) {
     char text[5];
     formatMove(report.move, text);
     caughtLines.push_back(std::to_string(report.depth) + " " + std::to_string(report.score) +
@@ -80,7 +84,10 @@ public:
     }
     ~CatchLines() { searchState().limits.hooks = {}; }
     std::vector<std::string> lines() const { return caughtLines; }
-    static ThinkHooks hooks() { return {catchLine, writeSearchSummary, nullptr, nullptr, nullptr}; }
+    static void summary(void*, int score, int64_t nodes, int64_t elapsedMicros) {
+        writeSearchSummary(score, nodes, elapsedMicros);
+    }
+    static ThinkHooks hooks() { return {nullptr, catchLine, summary, nullptr, nullptr, nullptr}; }
 };
 
 // The bench's think to `lastDepth`, its lines caught: version 1's own with

@@ -55,7 +55,7 @@ TEST_P(ReferenceThinks, LineByLine) {
     LogFolder folder;
     ASSERT_TRUE(folder.ready());
     Position game;
-    ASSERT_TRUE(setUpBenchPosition(game, {c.name, c.moves, nullptr}));
+    ASSERT_TRUE(setUpBenchPosition(game, searchState(), {c.name, c.moves, nullptr}));
     ThinkOutcome outcome = thinkCaught(game, c.depth);
     EXPECT_EQ(outcome.lines, c.lines);
     EXPECT_EQ(moveText(outcome.move), c.bestMove);
