@@ -29,13 +29,20 @@
 // replays exactly.
 static const int64_t MICROS_PER_NODE = 2;
 static int64_t earlierThinksNodes;  // of the input's finished thinks
-static int64_t lastNodeCount;
+// The search of the input's latest think, from its session, which lives as
+// long as the command loop.
+static SearchContext* thinkingSearch;
 
 static int64_t nodeClock() {
-    const int64_t nodeCount = engineSearch.state.nodeCount;
-    if (nodeCount < lastNodeCount) earlierThinksNodes += lastNodeCount;  // a new think began
-    lastNodeCount = nodeCount;
+    const int64_t nodeCount = thinkingSearch ? thinkingSearch->state.nodeCount : 0;
     return (earlierThinksNodes + nodeCount) * MICROS_PER_NODE;
+}
+
+// A think begins in `session`: the one before it is over, its nodes counted.
+static void thinkBegins(void* session) {
+    if (thinkingSearch) earlierThinksNodes += thinkingSearch->state.nodeCount;
+    thinkingSearch = session ? &static_cast<GameSession*>(session)->search : nullptr;
+    if (thinkingSearch) thinkingSearch->state.nodeCount = 0;  // counted already
 }
 
 // Nodes searched by the input's thinks so far.
@@ -43,7 +50,7 @@ static int64_t nodesSearched() { return nodeClock() / MICROS_PER_NODE; }
 
 static void startNodeClock() {
     earlierThinksNodes = 0;
-    lastNodeCount = 0;
+    thinkingSearch = nullptr;
 }
 
 // Every budget still comes from the engine's own rule, figures of any size
@@ -75,6 +82,7 @@ static const int64_t INPUT_NODES = 600;
 static const int64_t LEAST_NODES = 2 * TIME_CHECK_INTERVAL;
 
 static void holdThink(ThinkLimits& held) {
+    thinkBegins(held.hooks.session);
     if (held.budgeted && held.timeBudget > LONGEST_THINK) held.timeBudget = LONGEST_THINK;
     int64_t most = INPUT_NODES - nodesSearched();
     if (most < LEAST_NODES) most = LEAST_NODES;
@@ -171,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* stream = fmemopen(input.data(), input.size(), "r");
     if (!stream) return 0;
     commandLoop(stream);
+    thinkingSearch = nullptr;  // its session is gone
     fclose(stream);
     return 0;
 }
