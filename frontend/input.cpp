@@ -177,8 +177,9 @@ void dropPieces(int index, int pieces) {
     std::lock_guard<std::mutex> hold(reader.lock);
     if (index < 0 || static_cast<size_t>(index) >= reader.waiting.size()) return;
     auto first = reader.waiting.begin() + index;
-    size_t count = reader.waiting.size() - index < static_cast<size_t>(pieces) ? reader.waiting.size() - index
-                                                                        : pieces;
+    size_t count = reader.waiting.size() - index < static_cast<size_t>(pieces)
+                       ? reader.waiting.size() - index
+                       : pieces;
     reader.waiting.erase(first, first + count);
 }
 

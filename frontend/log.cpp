@@ -16,7 +16,7 @@ static const int LONGEST_NAME = 4096;
 // The process's one log: where it goes, and who hears of its trouble.
 struct LogState {
     char chosenName[LONGEST_NAME];
-    bool nameChosen;  // false: DEFAULT_LOG_FILE
+    bool nameChosen;   // false: DEFAULT_LOG_FILE
     bool troubleTold;  // for the file now named
     void (*tellTrouble)(void* session, const char* message);
     void* troubleSession;

@@ -15,8 +15,7 @@ void formatMove(Move move, char text[5]);
 void formatMoveIn(const Position& position, Move move, char text[MOVE_TEXT]);
 // Appends " M1 M2 ...", `count` moves played in turn from `root`, to the
 // `length` characters already in `text`; returns the new length.
-int appendLine(char* text, int size, int length, const Position& root, const Move* line,
-               int count);
+int appendLine(char* text, int size, int length, const Position& root, const Move* line, int count);
 
 // Writes `text` as one line and flushes it.
 void sendLine(const char* text);

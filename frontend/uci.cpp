@@ -143,7 +143,9 @@ static void refuse(UciSession& s, const char* reason) {
     sendLogged(s, line);
 }
 
-static void tellLogTrouble(void* session, const char* message) { refuse(sessionOf(session), message); }
+static void tellLogTrouble(void* session, const char* message) {
+    refuse(sessionOf(session), message);
+}
 
 // ---------------------------------------------------------------------------
 // Options. Each takes effect from the next go; a GUI sets them only between
@@ -175,7 +177,9 @@ static void setMultiPv(UciSession& s, int lines, const char*) { s.multiPv = line
 // The engine ponders whenever its GUI says "go ponder"; the option only tells
 // the GUI that it may.
 static void setPonder(UciSession&, int, const char*) {}
-static void setMoveOverhead(UciSession& s, int millis, const char*) { s.moveOverheadMillis = millis; }
+static void setMoveOverhead(UciSession& s, int millis, const char*) {
+    s.moveOverheadMillis = millis;
+}
 static void clearHash(UciSession&, int, const char*) { clearTransTable(); }
 
 // A later change starts the new file afresh; the old one keeps what it has.
@@ -327,12 +331,11 @@ static void sendInfo(void* session, const ThinkReport& report) {
 static void sendProgress(UciSession& s) {
     const ThinkProgress progress = thinkProgress(s.search, 0);
     char line[160];
-    snprintf(line, sizeof line,
-             "info depth %d seldepth %d time %" PRId64 " nodes %" PRId64 " nps %" PRId64
-             " hashfull %d",
-             progress.depth, std::max(progress.selDepth, progress.depth),
-             progress.elapsedMicros / 1000, progress.nodes,
-             nodesPerSecond(progress.nodes, progress.elapsedMicros), tableFullness());
+    snprintf(
+        line, sizeof line,
+        "info depth %d seldepth %d time %" PRId64 " nodes %" PRId64 " nps %" PRId64 " hashfull %d",
+        progress.depth, std::max(progress.selDepth, progress.depth), progress.elapsedMicros / 1000,
+        progress.nodes, nodesPerSecond(progress.nodes, progress.elapsedMicros), tableFullness());
     sendLine(line);
     s.lastInfoMicros = wallClock();
 }
@@ -343,8 +346,8 @@ static void sendRootMove(void* session, Move move, int number) {
     if (progress.elapsedMicros < CURRMOVE_MICROS) return;
     char text[MOVE_TEXT], line[96];
     formatMoveIn(s.game, move, text);
-    snprintf(line, sizeof line, "info depth %d currmove %s currmovenumber %d", progress.depth,
-             text, number);
+    snprintf(line, sizeof line, "info depth %d currmove %s currmovenumber %d", progress.depth, text,
+             number);
     sendLine(line);
 }
 
@@ -363,9 +366,9 @@ static void sayThreadShortfall(void* session, int started, int asked) {
 // the static score.
 static void sendRootInfo(UciSession& s, const ThinkResult& found) {
     const Position& game = s.game;
-    int score = found.move != 0                       ? evaluate(game)
+    int score = found.move != 0                      ? evaluate(game)
                 : kingInCheck(game, game.sideToMove) ? -MATE_SCORE
-                                                       : 0;
+                                                     : 0;
     sendInfo(&s, {0, score, found.elapsedMicros, found.nodes, found.move, false, found.line,
                   found.lineLength, 0, 0});
 }
@@ -595,8 +598,8 @@ static int64_t eitherFigure(const GoCommand& go, int first, int second) {
 
 static void searchPoll(void* session);
 
-static const ThinkHooks HOOKS = {nullptr, sendInfo, sendSummary, searchPoll, sayThreadShortfall,
-                                 sendRootMove};
+static const ThinkHooks HOOKS = {nullptr,    sendInfo,           sendSummary,
+                                 searchPoll, sayThreadShortfall, sendRootMove};
 
 // The go's time: a fixed time for the move, or a share of the side to move's
 // clock (the other side's when only that one is given).

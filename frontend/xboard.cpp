@@ -27,7 +27,8 @@ static const char FEATURES[] =
     "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
     " variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0"
     " option=\"MultiPV -spin 1 1 64\"\n"
-    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION "\" setboard=1 usermove=0\n"
+    "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION
+    "\" setboard=1 usermove=0\n"
     "feature done=1\n";
 
 static const int64_t MICROS_PER_SECOND = 1000000;
@@ -295,32 +296,54 @@ static const DuringThink AT_ONCE = DuringThink::AT_ONCE, WAITS = DuringThink::WA
                          STOPS = DuringThink::STOPS, ENDS = DuringThink::ENDS;
 
 static const Command COMMANDS[] = {
-    {"xboard", nothing, AT_ONCE, WAITS},         {"protover", handshake, AT_ONCE, WAITS},
-    {"accepted", nothing, AT_ONCE, WAITS},       {"rejected", nothing, AT_ONCE, WAITS},
-    {"new", newGameCommand, ENDS, ENDS},         {"force", forceCommand, ENDS, ENDS},
-    {"go", goCommand, ENDS, WAITS},              {"playother", playOther, ENDS, WAITS},
-    {"setboard", setBoard, ENDS, ENDS},          {"usermove", userMove, ENDS, WAITS},
-    {"level", setLevel, AT_ONCE, WAITS},         {"st", setMoveTime, AT_ONCE, WAITS},
-    {"sd", setDepth, AT_ONCE, WAITS},            {"time", setClock, AT_ONCE, WAITS},
-    {"otim", opponentClock, AT_ONCE, WAITS},     {"?", nothing, AT_ONCE, STOPS},
-    {"ping", ping, AT_ONCE, WAITS},              {"result", result, ENDS, ENDS},
-    {"draw", nothing, AT_ONCE, WAITS},           {"post", postOn, AT_ONCE, WAITS},
-    {"nopost", postOff, AT_ONCE, WAITS},         {"hard", ponderOn, AT_ONCE, WAITS},
-    {"easy", ponderOff, AT_ONCE, WAITS},         {"analyze", analyze, ENDS, WAITS},
-    {".", status, AT_ONCE, WAITS},               {"exit", exitAnalysis, ENDS, ENDS},
-    {"undo", undo, ENDS, WAITS},                 {"remove", removeTwo, ENDS, WAITS},
-    {"computer", nothing, AT_ONCE, WAITS},       {"name", nothing, AT_ONCE, WAITS},
-    {"rating", nothing, AT_ONCE, WAITS},         {"random", nothing, AT_ONCE, WAITS},
-    {"ics", nothing, AT_ONCE, WAITS},            {"quit", nothing, ENDS, ENDS},
+    {"xboard", nothing, AT_ONCE, WAITS},
+    {"protover", handshake, AT_ONCE, WAITS},
+    {"accepted", nothing, AT_ONCE, WAITS},
+    {"rejected", nothing, AT_ONCE, WAITS},
+    {"new", newGameCommand, ENDS, ENDS},
+    {"force", forceCommand, ENDS, ENDS},
+    {"go", goCommand, ENDS, WAITS},
+    {"playother", playOther, ENDS, WAITS},
+    {"setboard", setBoard, ENDS, ENDS},
+    {"usermove", userMove, ENDS, WAITS},
+    {"level", setLevel, AT_ONCE, WAITS},
+    {"st", setMoveTime, AT_ONCE, WAITS},
+    {"sd", setDepth, AT_ONCE, WAITS},
+    {"time", setClock, AT_ONCE, WAITS},
+    {"otim", opponentClock, AT_ONCE, WAITS},
+    {"?", nothing, AT_ONCE, STOPS},
+    {"ping", ping, AT_ONCE, WAITS},
+    {"result", result, ENDS, ENDS},
+    {"draw", nothing, AT_ONCE, WAITS},
+    {"post", postOn, AT_ONCE, WAITS},
+    {"nopost", postOff, AT_ONCE, WAITS},
+    {"hard", ponderOn, AT_ONCE, WAITS},
+    {"easy", ponderOff, AT_ONCE, WAITS},
+    {"analyze", analyze, ENDS, WAITS},
+    {".", status, AT_ONCE, WAITS},
+    {"exit", exitAnalysis, ENDS, ENDS},
+    {"undo", undo, ENDS, WAITS},
+    {"remove", removeTwo, ENDS, WAITS},
+    {"computer", nothing, AT_ONCE, WAITS},
+    {"name", nothing, AT_ONCE, WAITS},
+    {"rating", nothing, AT_ONCE, WAITS},
+    {"random", nothing, AT_ONCE, WAITS},
+    {"ics", nothing, AT_ONCE, WAITS},
+    {"quit", nothing, ENDS, ENDS},
     // Nothing to do: with colors=0 the side comes from go and playother
     // (eboard still sends white and black); no book or hints; no endgame
     // tables; the pieces a user touches on the GUI's board.
-    {"white", nothing, AT_ONCE, WAITS},          {"black", nothing, AT_ONCE, WAITS},
-    {"ponder", nothing, AT_ONCE, WAITS},         {"hint", nothing, AT_ONCE, WAITS},
-    {"bk", nothing, AT_ONCE, WAITS},             {"memory", setMemory, ENDS, WAITS},
-    {"cores", setCores, AT_ONCE, WAITS},         {"egtpath", nothing, AT_ONCE, WAITS},
+    {"white", nothing, AT_ONCE, WAITS},
+    {"black", nothing, AT_ONCE, WAITS},
+    {"ponder", nothing, AT_ONCE, WAITS},
+    {"hint", nothing, AT_ONCE, WAITS},
+    {"bk", nothing, AT_ONCE, WAITS},
+    {"memory", setMemory, ENDS, WAITS},
+    {"cores", setCores, AT_ONCE, WAITS},
+    {"egtpath", nothing, AT_ONCE, WAITS},
     {"option", setOption, ENDS, WAITS},
-    {"lift", nothing, AT_ONCE, WAITS},           {"put", nothing, AT_ONCE, WAITS},
+    {"lift", nothing, AT_ONCE, WAITS},
+    {"put", nothing, AT_ONCE, WAITS},
     {"hover", nothing, AT_ONCE, WAITS},
 };
 
@@ -451,8 +474,8 @@ static void thinkSummary(void* session, int score, int64_t nodes, int64_t elapse
     writeSearchSummary(score, nodes, elapsedMicros);
 }
 
-static const ThinkHooks HOOKS = {nullptr, thinkingLine, thinkSummary, pollInput,
-                                 sayThreadShortfall, nullptr};
+static const ThinkHooks HOOKS = {nullptr,   thinkingLine,       thinkSummary,
+                                 pollInput, sayThreadShortfall, nullptr};
 
 static ThinkResult runThink(XboardSession& s, Thinking kind, const GameRecord& record,
                             const Position& root, const ThinkLimits& limits) {
