@@ -20,7 +20,7 @@ void startSession(GameSession& session, const GameSession* from) {
         session.search = from->search;
         return;
     }
-    session.engineSide = BLACK;
+    clearSearchContext(session.search);
     newGame(session.game);  // sound play for a GUI that moves or says "go" before "new"
 }
 
@@ -74,7 +74,7 @@ void pollDuringThink(GameSession& session, const ThinkInput& reading) {
 // Version 1.
 
 struct VersionOneSession : GameSession {
-    VersionOneClock clock;
+    VersionOneClock clock = {};
 };
 
 // Reads up to `count` numbers after the word that begins the line, stopping
@@ -153,7 +153,7 @@ static bool versionOneLine(GameSession& session, const char* line, bool) {
 static bool versionOneChosen(const char*, bool) { return true; }
 
 static GameSession* beginVersionOne(const GameSession*) {
-    VersionOneSession* s = new VersionOneSession{};
+    VersionOneSession* s = new VersionOneSession;
     emptyLog();
     startSession(*s, nullptr);
     return s;

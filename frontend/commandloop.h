@@ -14,10 +14,10 @@ constexpr int VERSION_ONE_GAME_MOVES = 1000;
 // plays, the search that carries from one think of the game to the next, and
 // the stop that ends a think. Each protocol's session begins with it.
 struct GameSession {
-    Position game;
-    uint8_t engineSide;
+    Position game = {};
+    uint8_t engineSide = BLACK;
     SearchContext search;
-    std::atomic<bool> stop;
+    std::atomic<bool> stop = false;
 };
 
 // One protocol's part of the run.
@@ -82,7 +82,7 @@ struct VersionOneClock {
 
 // How a run left its game, for whoever looks at it after.
 struct RunEnd {
-    Position game;
+    Position game = {};
     uint8_t engineSide;
     VersionOneClock clock;  // as version 1 left it
 };

@@ -27,6 +27,7 @@
 static const int MAX_WORDS = GAME_RECORD_MOVES + 64;
 static const int LONGEST_FEN = 256;
 static const int EARLY_LOG_BYTES = 4096;
+static const int MOVE_OVERHEAD_MILLIS = 10;
 
 // The words of the line being read.
 struct LineWords {
@@ -49,40 +50,41 @@ struct PositionCommand {
 
 // Everything UCI keeps between commands: the GUI's settings, the log held
 // back until they are set, the game as the last position command named it,
-// and the search under way.
+// and the search under way. The buffers are written before they are read,
+// and a new session leaves them as they come.
 struct UciSession : GameSession {
     LineWords line;
     // The log. Its file is known only once the GUI has set its options, so
     // the log begins with the first command past them; the lines before it
     // wait here.
-    bool logBegun;
+    bool logBegun = false;
     char earlyLog[EARLY_LOG_BYTES];
-    int earlyLength;
+    int earlyLength = 0;
     // Options.
-    int multiPv;
-    int moveOverheadMillis;
+    int multiPv = 1;
+    int moveOverheadMillis = MOVE_OVERHEAD_MILLIS;
     // The game: what it was set up from, as the last position command named
     // it, and the moves played since, as that command wrote them, so that a
     // command that repeats them and adds more plays and logs only what it
     // adds, and a long game costs no more per move than a short one.
-    char gameBaseText[LONGEST_FEN + 8];  // "startpos" or "fen" and its fields
+    char gameBaseText[LONGEST_FEN + 8] = "startpos";  // or "fen" and its fields
     char gameMoveTexts[GAME_RECORD_MOVES][MOVE_TEXT];
-    int movesKnown;
+    int movesKnown = 0;
     // The last position command could not be taken: no go searches the game
     // before it, which is not the GUI's.
-    bool positionRefused;
+    bool positionRefused = false;
     PositionCommand read;
     Move movesToPlay[GAME_RECORD_MOVES];
     char reasonText[320];
     char scratch[LONGEST_LINE + 8];  // a shortened log line, an option's value
     // The search.
-    int infoLinesSent;
-    int64_t lastInfoMicros;  // on the wall clock: when the search last said anything
-    bool searchingInfinitely;
-    bool ponderingNow;  // on the opponent's time, until the hit
-    bool restarting;    // the search starts again, with the lines newly asked for
-    bool quitting;      // "quit" came during the search
-    int searchBudget;   // the go's, kept for a ponder hit
+    int infoLinesSent = 0;
+    int64_t lastInfoMicros = 0;  // on the wall clock: when the search last said anything
+    bool searchingInfinitely = false;
+    bool ponderingNow = false;  // on the opponent's time, until the hit
+    bool restarting = false;    // the search starts again, with the lines newly asked for
+    bool quitting = false;      // "quit" came during the search
+    int searchBudget = 0;       // the go's, kept for a ponder hit
 };
 
 // A hook's session: the UCI session's record of the game it shares.
@@ -162,7 +164,6 @@ struct Option {
 
 static const int LARGEST_TABLE_MEGABYTES = 32768;
 static const int LONGEST_OVERHEAD_MILLIS = 5000;
-static const int MOVE_OVERHEAD_MILLIS = 10;
 
 static void setHash(UciSession& s, int megabytes, const char*) {
     if (resizeTransTable(megabytes)) return;
@@ -654,6 +655,7 @@ static bool startSearch(UciSession& s, const char*, const char* command) {
         limits.multiPv = s.multiPv;
         found = think(s.search, gameRecord, s.game, limits);
     } while (s.restarting && !s.quitting);
+    s.searchingInfinitely = s.ponderingNow = false;
     if (s.quitting) return false;
     if (s.infoLinesSent == 0) sendRootInfo(s, found);
     sendBestMove(s, found);
@@ -809,10 +811,8 @@ static bool uciChosen(const char* line, bool firstLine) {
 
 // Every setting as a freshly started engine has it.
 static GameSession* beginUci(const GameSession*) {
-    UciSession* s = new UciSession{};
+    UciSession* s = new UciSession;
     startSession(*s, nullptr);
-    s->multiPv = 1;
-    s->moveOverheadMillis = MOVE_OVERHEAD_MILLIS;
     setLogTrouble(tellLogTrouble, static_cast<GameSession*>(s));
     setLogFile(DEFAULT_LOG_FILE);
     startGame(*s);

@@ -43,22 +43,22 @@ enum class ThinkEnd { ON_ITS_OWN, MOVE_NOW, ABANDONED };
 // Everything protocol 2 keeps between commands: its settings, the game
 // (ahead), and the think under way.
 struct XboardSession : GameSession {
-    SessionClock control;
-    int depthLimit;  // "sd"; 0 when not set
-    bool posting;
-    bool analysing;
-    bool pondering;  // "hard": thinks on the opponent's time
-    int multiPv;
-    Thinking thinking;
-    ThinkEnd thinkEnd;
-    int thinkRootMoves;
-    const Position* thinkRoot;  // what the thinking lines' moves are played from
-    bool openingThink;          // the unsearched first move of a standard game
-    int64_t thinkStartedAt;     // wall clock
-    Move ponderReply;
-    bool ponderHitCame;
-    int64_t ponderHitAt;  // wall clock, when the expected reply came
-    GameRecord pondered;  // the game with the reply expected, while pondering
+    SessionClock control = {};
+    int depthLimit = 0;  // "sd"; 0 when not set
+    bool posting = true;
+    bool analysing = false;
+    bool pondering = false;  // "hard": thinks on the opponent's time
+    int multiPv = 1;
+    Thinking thinking = Thinking::NONE;
+    ThinkEnd thinkEnd = ThinkEnd::ON_ITS_OWN;
+    int thinkRootMoves = 0;
+    const Position* thinkRoot = &game;  // what the thinking lines' moves are played from
+    bool openingThink = false;          // the unsearched first move of a standard game
+    int64_t thinkStartedAt = 0;         // wall clock
+    Move ponderReply = 0;
+    bool ponderHitCame = false;
+    int64_t ponderHitAt = 0;  // wall clock, when the expected reply came
+    GameRecord pondered;      // the game with the reply expected, while pondering
 };
 
 // A hook's session: protocol 2's record of the game it shares.
@@ -586,12 +586,9 @@ static bool chosenBy(const char* line, bool) {
 // Every setting as a freshly started engine has it; the game a version-1
 // run had, when it moves over.
 static GameSession* begin(const GameSession* from) {
-    XboardSession* s = new XboardSession{};
+    XboardSession* s = new XboardSession;
     if (!from) emptyLog();
     startSession(*s, from);
-    s->posting = true;
-    s->multiPv = 1;
-    s->thinkRoot = &s->game;
     return s;
 }
 
