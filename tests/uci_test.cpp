@@ -1083,6 +1083,25 @@ TEST(UciMateLines, RunToTheMate) {
     }
 }
 
+// A new game starts the table and the search afresh, not the GUI's settings:
+// the lines asked for before it stay.
+TEST(UciMultiPv, KeptAcrossANewGame) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine.started());
+    ASSERT_TRUE(handshake(engine));
+    ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 3\nucinewgame\n"
+                                    "position startpos moves e2e4\n"));
+    engine.send("go depth 3\n");
+    int thirdLines = 0;
+    std::string line;
+    while (engine.readLine(line, 10) && line.rfind("bestmove ", 0) != 0)
+        thirdLines += line.find(" multipv 3 ") != std::string::npos;
+    EXPECT_EQ(thirdLines, 2) << "a third line at depths 2 and 3";
+    std::string best, ponder;
+    readBestMove(line, best, ponder);
+    EXPECT_EQ(lineFaults(boardOf("", "e2e4"), {best, ponder}), "");
+}
+
 // A new count of lines during an analysis is taken at once: the search starts
 // again with them, and answers its go once, at the stop.
 TEST(UciMultiPv, ChangedDuringAnInfiniteSearchStartsItAgain) {
