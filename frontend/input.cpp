@@ -118,34 +118,35 @@ bool takeLine(char* line) {
     return true;
 }
 
-// Whether a whole line waits: a piece that ends one, or the input's end.
-static bool wholeLineWaits() {
-    for (size_t i = 0;; i++) {
-        while (!reader.threaded && reader.waiting.size() <= i)
-            if (!readNow()) return true;
-        if (i >= reader.waiting.size()) return reader.ended;
-        if (reader.waiting[i].endsLine) return true;
-    }
+// Whether a piece waits, reading a memory stream on to it; false at the end
+// of input.
+static bool pieceComes(std::unique_lock<std::mutex>& hold) {
+    if (reader.threaded)
+        reader.arrived.wait(hold, [] { return !reader.waiting.empty() || reader.ended; });
+    else if (reader.waiting.empty())
+        readNow();
+    return !reader.waiting.empty();
 }
 
+// Each piece is taken as it comes, so that a line of any length holds no
+// more than its first LONGEST_LINE - 1 characters; the input's end ends an
+// unfinished line.
 const char* takeWholeLine(bool& cut) {
     std::unique_lock<std::mutex> hold(reader.lock);
-    if (reader.threaded)
-        reader.arrived.wait(hold, [] { return wholeLineWaits(); });
-    else
-        wholeLineWaits();
-    if (reader.waiting.empty()) return nullptr;
-    reader.wholeLine.clear();
+    std::string& line = reader.wholeLine;
+    line.clear();
     cut = false;
-    for (bool ends = false; !ends && !reader.waiting.empty(); reader.waiting.pop_front()) {
+    for (bool begun = false;; begun = true) {
+        if (!pieceComes(hold)) return begun ? line.c_str() : nullptr;
         const Piece& piece = reader.waiting.front();
         size_t length = strnlen(piece.text.c_str(), LINE_BUFFER - 1);
-        size_t room = LONGEST_LINE - 1 - reader.wholeLine.size();
+        size_t room = LONGEST_LINE - 1 - line.size();
         cut = cut || length > room;
-        reader.wholeLine.append(piece.text.c_str(), length < room ? length : room);
-        ends = piece.endsLine;
+        line.append(piece.text.c_str(), length < room ? length : room);
+        bool ends = piece.endsLine;
+        reader.waiting.pop_front();
+        if (ends) return line.c_str();
     }
-    return reader.wholeLine.c_str();
 }
 
 // Whether the piece at `index` is there, reading a memory stream on to it.
