@@ -52,6 +52,9 @@ ThinkLimits sessionLimits(GameSession& session, const ThinkHooks& hooks) {
 void pollDuringThink(GameSession& session, const ThinkInput& reading) {
     leaveIfOutputGone();
     if (session.stop) return;
+    // The end of input is read before the lines: every line that came before
+    // it is then among those taken, a "quit" before any move the end brings.
+    const bool closed = inputClosed();
     char line[LINE_BUFFER];
     for (int index = 0, pieces; (pieces = peekWholeLine(index, line, sizeof line)) > 0;) {
         DuringThink rule = reading.ruleOf(session, line);
@@ -67,7 +70,7 @@ void pollDuringThink(GameSession& session, const ThinkInput& reading) {
         }
         if (session.stop) return;
     }
-    if (inputClosed()) reading.inputOver(session);
+    if (closed) reading.inputOver(session);
 }
 
 // ---------------------------------------------------------------------------

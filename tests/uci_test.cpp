@@ -1498,16 +1498,11 @@ struct LastLineCase {
     const char* skipped;  // why the case is not run yet, or nullptr
 };
 
-// UCI's line joining takes a last piece of 999 bytes for the start of a
-// longer line and waits for the rest for ever (frontend/uci.cpp, endsLine).
-const char* const PIECE_OF_999 = "a last piece of 999 bytes is not taken yet";
-
 const LastLineCase LAST_LINE_CASES[] = {
     {"UciShorterThanAPiece", "uci\nposition startpos\n", "go depth 2", 998, "bestmove ", nullptr},
-    {"UciAWholePiece", "uci\nposition startpos\n", "go depth 2", 999, "bestmove ", PIECE_OF_999},
+    {"UciAWholePiece", "uci\nposition startpos\n", "go depth 2", 999, "bestmove ", nullptr},
     {"UciAPieceAndAByte", "uci\nposition startpos\n", "go depth 2", 1000, "bestmove ", nullptr},
-    {"UciTwoWholePieces", "uci\nposition startpos\n", "go depth 2", 1998, "bestmove ",
-     PIECE_OF_999},
+    {"UciTwoWholePieces", "uci\nposition startpos\n", "go depth 2", 1998, "bestmove ", nullptr},
     {"XboardShorterThanAPiece", "xboard\nprotover 2\n", "ping 7", 998, "pong 7", nullptr},
     {"XboardAWholePiece", "xboard\nprotover 2\n", "ping 7", 999, "pong 7", nullptr},
     {"XboardTwoWholePieces", "xboard\nprotover 2\n", "ping 7", 1998, "pong 7", nullptr},
