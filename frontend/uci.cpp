@@ -18,6 +18,7 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "search/think.h"
 #include "search/timeman.h"
@@ -63,6 +64,7 @@ struct UciSession : GameSession {
     // Options.
     int multiPv = 1;
     int moveOverheadMillis = MOVE_OVERHEAD_MILLIS;
+    int limitStrength = 0, uciElo = LEVEL_DEFAULT_ELO, skillLevel = SKILL_LEVELS;
     // The game: what it was set up from, as the last position command named
     // it, and the moves played since, as that command wrote them, so that a
     // command that repeats them and adds more plays and logs only what it
@@ -182,6 +184,9 @@ static void setMoveOverhead(UciSession& s, int millis, const char*) {
     s.moveOverheadMillis = millis;
 }
 static void clearHash(UciSession&, int, const char*) { clearTransTable(); }
+static void setLimitStrength(UciSession& s, int on, const char*) { s.limitStrength = on; }
+static void setElo(UciSession& s, int elo, const char*) { s.uciElo = elo; }
+static void setSkill(UciSession& s, int skill, const char*) { s.skillLevel = skill; }
 
 // A later change starts the new file afresh; the old one keeps what it has.
 static void setLogFileOption(UciSession& s, int, const char* name) {
@@ -199,6 +204,9 @@ static const Option OPTIONS[] = {
     {"Move Overhead", SPIN, MOVE_OVERHEAD_MILLIS, 0, LONGEST_OVERHEAD_MILLIS, setMoveOverhead},
     {"Clear Hash", BUTTON, 0, 0, 0, clearHash},
     {"LogFile", STRING, 0, 0, 0, setLogFileOption},
+    {"UCI_LimitStrength", CHECK, 0, 0, 1, setLimitStrength},
+    {"UCI_Elo", SPIN, LEVEL_DEFAULT_ELO, LEVEL_LEAST_ELO, LEVEL_FULL_ELO, setElo},
+    {"Skill Level", SPIN, SKILL_LEVELS, 0, SKILL_LEVELS, setSkill},
 };
 
 static void sendOption(const Option& option) {
@@ -627,6 +635,7 @@ static ThinkLimits limitsOf(UciSession& s, const GoCommand& go) {
     if (go.given[NODES]) limits.nodeLimit = go.figure[NODES] > 0 ? go.figure[NODES] : 1;
     timeLimits(s, go, limits);
     limits.multiPv = s.multiPv;
+    limits.level = levelOf(s.limitStrength, s.uciElo, s.skillLevel);
     limits.pondering = go.ponder;
     bool limited = limits.budgeted || go.given[DEPTH] || go.given[NODES] || go.given[MATE];
     limits.infinite = go.infinite || !limited;

@@ -1,5 +1,6 @@
 #include "frontend/xboard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "frontend/log.h"
 #include "frontend/output.h"
 #include "frontend/version.h"
+#include "search/level.h"
 #include "search/search.h"
 #include "search/seams.h"
 #include "search/think.h"
@@ -26,10 +28,14 @@
 static const char FEATURES[] =
     "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0"
     " variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0"
-    " option=\"MultiPV -spin 1 1 64\"\n"
+    " option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\""
+    " option=\"UCI_Elo -spin 1400 600 1850\" option=\"Skill Level -spin 20 0 20\"\n"
     "feature myname=\"" ENGINE_NAME " " ENGINE_VERSION
     "\" setboard=1 usermove=0\n"
     "feature done=1\n";
+
+static_assert(LEVEL_DEFAULT_ELO == 1400 && LEVEL_LEAST_ELO == 600 && LEVEL_FULL_ELO == 1850,
+              "the features name UCI_Elo's default and range");
 
 static const int64_t MICROS_PER_SECOND = 1000000;
 static const int64_t MICROS_PER_CENTISECOND = 10000;
@@ -49,6 +55,7 @@ struct XboardSession : GameSession {
     bool analysing = false;
     bool pondering = false;  // "hard": thinks on the opponent's time
     int multiPv = 1;
+    int limitStrength = 0, uciElo = LEVEL_DEFAULT_ELO, skillLevel = SKILL_LEVELS;
     Thinking thinking = Thinking::NONE;
     ThinkEnd thinkEnd = ThinkEnd::ON_ITS_OWN;
     int thinkRootMoves = 0;
@@ -256,14 +263,30 @@ static void setCores(XboardSession&, const char* args) {
     setSearchThreads(cores);
 }
 
-// "option MultiPV=N", the one option it offers.
+// "option NAME=N" of the options it offers, each held within its range.
+struct SpinOption {
+    const char* name;  // with its "="
+    int XboardSession::*value;
+    int least, most;
+};
+static const SpinOption OPTIONS[] = {
+    {"MultiPV=", &XboardSession::multiPv, 1, MAX_MULTI_PV},
+    {"UCI_LimitStrength=", &XboardSession::limitStrength, 0, 1},
+    {"UCI_Elo=", &XboardSession::uciElo, LEVEL_LEAST_ELO, LEVEL_FULL_ELO},
+    {"Skill Level=", &XboardSession::skillLevel, 0, SKILL_LEVELS},
+};
+
 static void setOption(XboardSession& s, const char* args) {
     args = skipBlanks(args);
-    int lines;
-    const char* figure = args + strlen("MultiPV=");
-    if (strncmp(args, "MultiPV=", strlen("MultiPV=")) != 0 || !readNumber(figure, lines))
-        return sendLine("Error (unknown option): option");
-    s.multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    for (const SpinOption& option : OPTIONS) {
+        const char* figure = args + strlen(option.name);
+        int value;
+        if (strncmp(args, option.name, strlen(option.name)) == 0 && readNumber(figure, value)) {
+            s.*option.value = std::clamp(value, option.least, option.most);
+            return;
+        }
+    }
+    sendLine("Error (unknown option): option");
 }
 
 // "stat01: TIME NODES DEPTH MOVESLEFT MOVESTOTAL": the iteration being
@@ -503,6 +526,7 @@ static ThinkLimits ownMoveLimits(XboardSession& s) {
     limits.budgeted = true;
     limits.fixedTime = s.control.moveMicros > 0;
     limits.multiPv = s.multiPv;
+    limits.level = levelOf(s.limitStrength, s.uciElo, s.skillLevel);
     return limits;
 }
 

@@ -19,6 +19,8 @@ constexpr int MAX_LINE = 64;
 // The most root moves a think reports with their lines, and the most threads it searches on.
 constexpr int MAX_MULTI_PV = 64;
 constexpr int MAX_THREADS = 64;
+// The most root lines a playing level chooses among.
+constexpr int MAX_LEVEL_LINES = 8;
 
 // A best-move slot: a move word, or a marker (0: no legal move, 1: none
 // raised alpha). As a hint: a move word, a table's move read as a signed
@@ -45,6 +47,7 @@ struct ThinkLimits {
     int firstDepth;          // 0: FIRST_DEPTH
     bool wholeLines;         // a mate's line runs to the mate, each of several to the depth
     int helper;              // 0: the main thread; else a helper's number, which picks the depths it skips
+    int level;               // a weaker player's Elo (search/level.h); 0: full strength
 };
 
 // What a think found.
@@ -114,6 +117,17 @@ struct ThinkState {
 struct SeveralLines {
     RootLine rootLines[MAX_MULTI_PV];
     int excludedCount;
+    int searched;  // root lines searched each iteration: those reported, or more at a level
+};
+
+// A playing level, never in analysis: its Elo (0: full strength), its node
+// budget, and the lines of its last whole iteration, best first.
+struct LevelState {
+    int elo;
+    int64_t nodes;
+    RootLine lines[MAX_LEVEL_LINES];
+    int lineCount;
+    int depth;  // of those lines
 };
 
 // Threads: a helper publishes its count; the main thread sums them.
@@ -128,6 +142,7 @@ struct SearchContext {
     ThinkState state;
     SeveralLines several;
     ThinkThreads threads;
+    LevelState level;
 };
 
 // Whether a search that runs past the budget unwinds.

@@ -243,7 +243,8 @@ static void reportNewBest(SearchContext& c, int depth, int score, Move m) {
     const int length = c.state.lines.length[0];
     for (int i = 0; i < length; i++) c.state.rootLine[i] = c.state.lines.moves[0][i];
     c.state.rootLineLength = length;
-    if (c.limits.hooks.thinkingLine && c.limits.multiPv <= 1)
+    // The lines after the first that a level searches are its own, never shown.
+    if (c.limits.hooks.thinkingLine && c.limits.multiPv <= 1 && c.several.excludedCount == 0)
         reportRootMove(c, depth, score, m, true);
 }
 

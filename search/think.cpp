@@ -14,6 +14,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/random.h"
+#include "search/level.h"
 #include "search/pv.h"
 #include "search/search.h"
 #include "search/seams.h"
@@ -111,6 +112,7 @@ static void* runHelper(void* argument) {
     limits.wholeLines = false;
     limits.firstDepth = FIRST_DEPTH;
     limits.helper = start.index + 1;
+    limits.level = 0;
     startThink(helper, *start.record, start.game, limits);
     setShallowestStore(HELPER_SHALLOWEST_STORE);
     helper.threads.publishedNodes = &helperNodes[start.index];
@@ -199,6 +201,7 @@ static bool deepeningEnds(const SearchContext& c, int depth, int score, bool cut
     if (limits.budgeted && !limits.fixedTime && !limits.pondering &&
         limits.clock() - c.state.budgetStart > limits.timeBudget / 2)
         return true;
+    if (c.level.elo > 0 && nodesSearched(c) >= c.level.nodes) return true;
     return abs(score) >= MATE_SCORE + 1 - depth;
 }
 
@@ -228,7 +231,7 @@ static SearchNode rootNode(int depth, MoveSlot hint) {
 // False when the think was cut meanwhile; the iteration's best move stands.
 static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     keepRootLine(c, 0, bestScore, c.carry.rootBestMove);
-    int lines = std::min(c.limits.multiPv, legalMoveCount(c.state.root));
+    int lines = std::min(c.several.searched, legalMoveCount(c.state.root));
     for (c.several.excludedCount = 1; c.several.excludedCount < lines; c.several.excludedCount++) {
         RootLine& next = c.several.rootLines[c.several.excludedCount];
         SearchNode root = rootNode(depth, next.slot);
@@ -241,11 +244,20 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     if (!whole) return false;
     std::stable_sort(c.several.rootLines, c.several.rootLines + lines,
                      [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
-    for (int k = 0; k < lines && c.limits.hooks.thinkingLine; k++) {
+    if (c.level.elo > 0) {
+        c.level.lineCount = std::min(lines, MAX_LEVEL_LINES);
+        c.level.depth = depth;
+        std::copy(c.several.rootLines, c.several.rootLines + c.level.lineCount, c.level.lines);
+    }
+    // A level looks at more lines than it shows.
+    const bool several = c.limits.multiPv > 1;
+    const int shown = several ? std::min(lines, c.limits.multiPv) : 1;
+    for (int k = 0; k < shown && c.limits.hooks.thinkingLine; k++) {
         const RootLine& line = c.several.rootLines[k];
         c.limits.hooks.thinkingLine(c.limits.hooks.session,
                                     {depth, line.score, elapsed(c), nodesSearched(c), line.move,
-                                     false, line.line, line.length, k + 1, c.state.selDepth});
+                                     false, line.line, line.length, several ? k + 1 : 0,
+                                     c.state.selDepth});
     }
     return true;
 }
@@ -286,7 +298,7 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
             result.completedDepth = depth;
         }
         if (c.carry.rootBestMove > LAST_MARKER) {
-            lineKept = c.limits.multiPv > 1 && !cut;
+            lineKept = c.several.searched > 1 && !cut;
             if (lineKept) {
                 // The best of the lines is played: the first once they are
                 // sorted, else the iteration's own first.
@@ -301,6 +313,8 @@ static Move deepen(SearchContext& c, ThinkResult& result) {
             chosen = c.carry.rootBestMove;
             result.depth = depth;
         }
+        // A level's budget counts from its first whole iteration on.
+        if (c.level.elo > 0) c.state.nodeStop = std::min(c.state.nodeStop, c.level.nodes);
         if (deepeningEnds(c, depth, keptScore, cut)) break;
     }
     c.carry.lastScore = keptScore;
@@ -322,6 +336,38 @@ static void awaitStop(const SearchContext& c) {
     }
 }
 
+// A level's move, chosen among the lines of its last whole iteration, with
+// its own line, shown last so that the line shown leads with the move
+// played; the deepening's choice when it had no several lines.
+static Move levelMove(SearchContext& c, ThinkResult& result, Move chosen) {
+    if (c.level.lineCount < 2) return chosen;
+    const int rank = levelChoice(c.level.lines, c.level.lineCount, c.level.elo);
+    const RootLine& line = c.level.lines[rank];
+    result.lineLength = line.length;
+    std::copy(line.line, line.line + line.length, result.line);
+    if (rank > 0 && c.limits.hooks.thinkingLine)
+        c.limits.hooks.thinkingLine(c.limits.hooks.session,
+                                    {c.level.depth, line.score, elapsed(c), nodesSearched(c),
+                                     line.move, false, line.line, line.length,
+                                     c.limits.multiPv > 1 ? rank + 1 : 0, c.state.selDepth});
+    return line.move;
+}
+
+// A level's move takes a share of its budget, as a person's would, however
+// soon its search ended; the front end's input is taken meanwhile. The wait
+// runs on a clock of its own: the think's may stand still while nothing is
+// searched.
+static void levelPause(const SearchContext& c) {
+    if (!c.limits.budgeted) return;
+    const int64_t share = static_cast<int64_t>(c.limits.timeBudget) * LEVEL_TIME_SHARE / 100;
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(c.state.budgetStart + share - c.limits.clock());
+    while (!stopRaised(c) && std::chrono::steady_clock::now() < until) {
+        if (c.limits.hooks.poll) c.limits.hooks.poll(c.limits.hooks.session);
+        if (!stopRaised(c)) std::this_thread::sleep_for(STOP_WAIT);
+    }
+}
+
 int firstLegalMove(const Position& position) {
     MoveList list;
     generateMoves(list, position, 0);
@@ -332,6 +378,20 @@ int firstLegalMove(const Position& position) {
         if (!kingInCheck(child, position.sideToMove)) return list.moves[i];
     }
     return 0;
+}
+
+// Analysis is always full strength. A level searches on one thread alone, so
+// that a game at a fixed node count replays move for move.
+static void startLevel(SearchContext& c) {
+    c.level.elo = c.limits.infinite ? 0 : c.limits.level;
+    c.several.searched = std::max(c.limits.multiPv, 1);
+    c.level.nodes = INT64_MAX;
+    c.level.lineCount = 0;
+    if (c.level.elo == 0) return;
+    const LevelPlay play = levelPlay(c.level.elo);
+    c.limits.lastDepth = std::min(c.limits.lastDepth, play.lastDepth);
+    c.level.nodes = play.nodes;
+    c.several.searched = std::max(c.several.searched, std::min(play.lines, MAX_LEVEL_LINES));
 }
 
 // The root and its key history copied from the game, the limits in force.
@@ -347,6 +407,7 @@ static void startThink(SearchContext& c, const GameRecord& record, const Positio
     c.state.rootLineLength = 0;
     c.several.excludedCount = 0;
     c.threads.helpers = 0;
+    startLevel(c);
     watchDraws(c.state.draws, record, game);
 }
 
@@ -364,10 +425,12 @@ ThinkResult think(SearchContext& c, const GameRecord& record, const Position& ga
     if (opening) {
         chosen = openingMove();
     } else {
-        if (threadCount > 1) startHelpers(c, record, game);
+        if (threadCount > 1 && c.level.elo == 0) startHelpers(c, record, game);
         chosen = deepen(c, result);
+        if (c.level.elo > 0) chosen = levelMove(c, result, chosen);
     }
     awaitStop(c);
+    if (c.level.elo > 0) levelPause(c);
     result.score = c.carry.lastScore;
     if (c.threads.helpers > 0) {
         stopHelpers(c);

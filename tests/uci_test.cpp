@@ -230,7 +230,10 @@ TEST(UciHandshake, WithinATenthOfASecond) {
                          "option name Ponder type check default false",
                          "option name Move Overhead type spin default 10 min 0 max 5000",
                          "option name Clear Hash type button",
-                         "option name LogFile type string default outlog.txt", "uciok"}));
+                         "option name LogFile type string default outlog.txt",
+                         "option name UCI_LimitStrength type check default false",
+                         "option name UCI_Elo type spin default 1400 min 600 max 1850",
+                         "option name Skill Level type spin default 20 min 0 max 20", "uciok"}));
     Clock::time_point ready = Clock::now();
     ASSERT_TRUE(sendAndSync(engine, ""));
     EXPECT_LE(millisecondsSince(ready), HANDSHAKE_MS);
@@ -928,7 +931,11 @@ TEST(UciOptions, DefaultsSentBackSearchAsEver) {
                             "setoption name Hash value 5\nsetoption name Threads value 1\n"
                             "setoption name MultiPV value 1\nsetoption name Ponder value false\n"
                             "setoption name Move Overhead value 10\n"
-                            "setoption name LogFile value outlog.txt\nucinewgame\n" +
+                            "setoption name LogFile value outlog.txt\n"
+                            "setoption name UCI_LimitStrength value false\n"
+                            "setoption name UCI_Elo value 1400\n"
+                            "setoption name Skill Level value 20\n"
+                            "ucinewgame\n" +
                                 positionCommand("", c.moves) + "\n"));
     GoOutput output = runGo(engine, "go depth " + std::to_string(c.depth));
     std::vector<std::string> expected;

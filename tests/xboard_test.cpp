@@ -26,7 +26,8 @@ const int ENGINE_EXIT_STATUS = 1;  // after "quit" and at end of input alike
 const char* const FEATURE_LINES[] = {
     "feature ping=1 playother=1 san=0 time=1 draw=0 sigint=0 reuse=1 analyze=1 colors=0 "
     "variants=\"normal\" name=0 nps=0 debug=1 memory=1 smp=1 exclude=0 "
-    "option=\"MultiPV -spin 1 1 64\"",
+    "option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
+    "option=\"UCI_Elo -spin 1400 600 1850\" option=\"Skill Level -spin 20 0 20\"",
     "feature myname=\"tenby 1.0\" setboard=1 usermove=0",
     "feature done=1",
 };
