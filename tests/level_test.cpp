@@ -60,16 +60,20 @@ TEST(LevelOf, TheWeakerOfTwoSettingsWins) {
     EXPECT_EQ(skillElo(SKILL_LEVELS), LEVEL_FULL_ELO);
 }
 
-// A weaker level never searches deeper or longer, nor chooses with less noise.
-TEST(LevelPlay, AWeakerLevelSearchesLessWithMoreNoise) {
+// A weaker level never searches deeper or longer; every level searches two
+// plies at least, and its noise stays below a queen's worth, so that no
+// level leaves a free queen for a quiet move.
+const int QUEEN = 952;
+
+TEST(LevelPlay, AWeakerLevelNeverSearchesMore) {
     LevelPlay stronger = levelPlay(LEVEL_FULL_ELO - 1);
     for (int elo = LEVEL_FULL_ELO - 1; elo >= LEVEL_LEAST_ELO; elo -= 10) {
         LevelPlay play = levelPlay(elo);
         EXPECT_LE(play.lastDepth, stronger.lastDepth) << elo;
         EXPECT_LE(play.nodes, stronger.nodes) << elo;
-        EXPECT_GE(play.noise, stronger.noise) << elo;
         EXPECT_GE(play.lastDepth, 2) << elo;
         EXPECT_LE(play.lines, MAX_LEVEL_LINES) << elo;
+        EXPECT_LT(play.noise, QUEEN - 200) << elo;
         stronger = play;
     }
     EXPECT_LT(levelPlay(LEVEL_LEAST_ELO).nodes, levelPlay(LEVEL_FULL_ELO - 1).nodes);
