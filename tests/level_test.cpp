@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Level, LevelOptions, testing::ValuesIn(OPTION_CASES),
 
 // ---------------------------------------------------------------------------
 // Analysis is always full strength: at the weakest level an analysis still
-// goes deeper than the level ever searches.
+// goes deeper than the level ever searches, within seconds (the progress
+// lines of a think that waits for its stop would come for ever).
 
 const int ANALYSIS_DEPTH = 6;
 
@@ -217,9 +218,9 @@ TEST(LevelAnalysis, UciInfiniteIsFullStrength) {
         ASSERT_TRUE(
             startUci(engine, uciOption("Skill Level", "0") + "position fen " + MIDDLE_GAME + "\n"));
         engine.send(std::string(go) + "\n");
-        std::vector<std::string> lines;
         bool deep = false;
-        for (std::string line; !deep && engine.readLine(line, LONGEST_THINK);)
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        for (std::string line; !deep && Clock::now() < end && engine.readLine(line, 10);)
             deep = field(line, "depth") >= ANALYSIS_DEPTH;
         EXPECT_TRUE(deep) << go;
         engine.send("stop\n");
@@ -233,7 +234,8 @@ TEST(LevelAnalysis, XboardAnalyzeIsFullStrength) {
     engine.send(std::string("xboard\nprotover 2\noption Skill Level=0\nnew\nforce\nsetboard ") +
                 MIDDLE_GAME + "\npost\nanalyze\n");
     bool deep = false;
-    for (std::string line; !deep && engine.readLine(line, LONGEST_THINK);) {
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    for (std::string line; !deep && Clock::now() < end && engine.readLine(line, 10);) {
         int depth = 0;
         deep = (std::istringstream(line) >> depth) && depth >= ANALYSIS_DEPTH;
     }
