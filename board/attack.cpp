@@ -157,7 +157,8 @@ void findChecks(const Position& position, CheckInfo& checks) {
     int nearest[8];
     firstPiecesOnLines(position, king, nearest);
     for (int i = 0; i < 8; i++)
-        if (slidesAlong(board[nearest[i]], enemy, queenSteps[i])) addCheck(checks, nearest[i], queenSteps[i]);
+        if (slidesAlong(board[nearest[i]], enemy, queenSteps[i]))
+            addCheck(checks, nearest[i], queenSteps[i]);
     const int pawn = enemy + PAWN;
     const int first = enemy == WHITE ? king + 9 : king - 9;
     const int second = enemy == WHITE ? king + 11 : king - 11;

@@ -24,7 +24,8 @@ void buildPieceSquareTable() {
         int r = 10 - square / 10;
         for (int kind = 0; kind < 8; kind++) {
             pieceSquareTable[((WHITE + kind) << 7) + square] = pieceValue[kind] + bonus(kind, f, r);
-            pieceSquareTable[((BLACK + kind) << 7) + square] = -(pieceValue[kind] + bonus(kind, f, 9 - r));
+            pieceSquareTable[((BLACK + kind) << 7) + square] =
+                -(pieceValue[kind] + bonus(kind, f, 9 - r));
         }
         pieceSquareTable[(KING_MIDDLE_WHITE << 7) + square] = kingFileBonus[f] - 2 * r;
         pieceSquareTable[(KING_MIDDLE_BLACK << 7) + square] = -(kingFileBonus[f] - 2 * (9 - r));

@@ -47,7 +47,8 @@ inline int evaluateAfterPlainMove(const Position& before, Move move) {
         (captured & WHITE ? whiteMaterial : blackMaterial) -= pieceMaterial[captured & 7];
     }
     const bool endgame = whiteMaterial < ENDGAME_MATERIAL && blackMaterial < ENDGAME_MATERIAL;
-    const int score = pcsq + pstEntry(endgame ? KING_END_WHITE : KING_MIDDLE_WHITE, before.whiteKingSquare) +
-                      pstEntry(endgame ? KING_END_BLACK : KING_MIDDLE_BLACK, before.blackKingSquare);
+    const int score =
+        pcsq + pstEntry(endgame ? KING_END_WHITE : KING_MIDDLE_WHITE, before.whiteKingSquare) +
+        pstEntry(endgame ? KING_END_BLACK : KING_MIDDLE_BLACK, before.blackKingSquare);
     return before.sideToMove == WHITE ? -score : score;
 }

@@ -32,11 +32,15 @@ static char letterOf(int piece) {
 }
 
 static const char* rankFault(int rank) {
-    static const char* const faults[9] = {
-        "", "rank 1 does not hold eight squares", "rank 2 does not hold eight squares",
-        "rank 3 does not hold eight squares", "rank 4 does not hold eight squares",
-        "rank 5 does not hold eight squares", "rank 6 does not hold eight squares",
-        "rank 7 does not hold eight squares", "rank 8 does not hold eight squares"};
+    static const char* const faults[9] = {"",
+                                          "rank 1 does not hold eight squares",
+                                          "rank 2 does not hold eight squares",
+                                          "rank 3 does not hold eight squares",
+                                          "rank 4 does not hold eight squares",
+                                          "rank 5 does not hold eight squares",
+                                          "rank 6 does not hold eight squares",
+                                          "rank 7 does not hold eight squares",
+                                          "rank 8 does not hold eight squares"};
     return faults[rank];
 }
 

@@ -117,8 +117,7 @@ static Move* addSteps(Move* out, const uint8_t* board, int from, const int (&ste
 // ends a direction is taken only when it holds an enemy piece, and not at all
 // in quiets-only mode.
 template <int SIDE, int MODE, bool SCORED>
-static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps,
-                       int stepCount) {
+static Move* addSlides(Move* out, const uint8_t* board, int from, const int* steps, int stepCount) {
     const Move* captures = capturesFor<SIDE>();
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     for (int i = 0; i < stepCount; i++) {
@@ -141,7 +140,8 @@ static Move* addPawnMoves(Move* out, const Position& position, int from) {
     const PieceWord piece = pieceWord<SIDE, SCORED>(board, from);
     if (board[push] == EMPTY) {
         if (initialBoard[from] == ENEMY) {
-            if (MODE != QUIETS_ONLY) *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
+            if (MODE != QUIETS_ONLY)
+                *out++ = wordTo<SIDE, SCORED>(piece, push, PROMOTION_PUSH_KEY << 16);
         } else if (MODE != CAPTURES_ONLY) {
             *out++ = wordTo<SIDE, SCORED>(piece, push, QUIET_WORD);
             const int twoSquares = push + FORWARD;
@@ -218,7 +218,7 @@ template <int SIDE, int MODE, bool SCORED>
 static int squareOf(int bit) { return FIRST_SQUARE + bit + 2 * (bit >> 3); }
 
 struct CaptureTables {
-    int8_t bitOf[BOARD_SIZE];      // -1 off the playable squares
+    int8_t bitOf[BOARD_SIZE];  // -1 off the playable squares
     uint64_t knight[64], king[64];
     uint64_t bishopRays[64][4], rookRays[64][4], queenRays[64][8];
     uint64_t diagonals[64], straights[64];  // all of a square's bishop or rook rays
@@ -238,9 +238,11 @@ static CaptureTables buildCaptureTables() {
     for (int bit = 0; bit < 64; bit++) {
         const int square = squareOf(bit);
         for (int step : knightSteps)
-            if (tables.bitOf[square + step] >= 0) tables.knight[bit] |= 1ull << tables.bitOf[square + step];
+            if (tables.bitOf[square + step] >= 0)
+                tables.knight[bit] |= 1ull << tables.bitOf[square + step];
         for (int step : kingSteps)
-            if (tables.bitOf[square + step] >= 0) tables.king[bit] |= 1ull << tables.bitOf[square + step];
+            if (tables.bitOf[square + step] >= 0)
+                tables.king[bit] |= 1ull << tables.bitOf[square + step];
         for (int i = 0; i < 4; i++) tables.bishopRays[bit][i] = rayFrom(bit, bishopSteps[i]);
         for (int i = 0; i < 4; i++) tables.rookRays[bit][i] = rayFrom(bit, rookSteps[i]);
         for (int i = 0; i < 4; i++) tables.diagonals[bit] |= tables.bishopRays[bit][i];
@@ -272,8 +274,9 @@ static uint64_t squaresHolding(const uint8_t* board, int piece) {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(piece));
     uint64_t squares = 0;
     for (int rank = 0; rank < 8; rank += 2)
-        squares |= static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(twoRanks(board, rank), wanted)))
-                   << (8 * rank);
+        squares |=
+            static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(twoRanks(board, rank), wanted)))
+            << (8 * rank);
     return squares;
 }
 #else
@@ -401,8 +404,8 @@ template <int SIDE, bool SCORED>
     if (kind == KNIGHT) {
         const uint64_t targets = captureTables.knight[bit] & occupancy.enemy;
         if (targets == 0) return out;
-        return addCapturesUp<SIDE, SCORED>(out, captures, board, pieceWord<SIDE, SCORED>(board, from),
-                                           targets);
+        return addCapturesUp<SIDE, SCORED>(out, captures, board,
+                                           pieceWord<SIDE, SCORED>(board, from), targets);
     }
     if (kind == KING) {
         // The king's steps go up (+1, +9, +10, +11), then down (-1, -9, -10, -11).
@@ -414,8 +417,9 @@ template <int SIDE, bool SCORED>
         return addCapturesDown<SIDE, SCORED>(out, captures, board, piece, targets & ~above);
     }
     const uint64_t lines = kind == BISHOP ? captureTables.diagonals[bit]
-                         : kind == ROOK   ? captureTables.straights[bit]
-                                          : captureTables.diagonals[bit] | captureTables.straights[bit];
+                           : kind == ROOK
+                               ? captureTables.straights[bit]
+                               : captureTables.diagonals[bit] | captureTables.straights[bit];
     if ((lines & occupancy.enemy) == 0) return out;
     if (kind == BISHOP)
         return addSlideCaptures<SIDE, SCORED, 4>(out, board, occupancy, from,
@@ -473,7 +477,8 @@ static int generateCapturesFor(Move* moves, const Position& position, int& most)
     Move* const end = moves + MAX_MOVES;
     const Occupancy occupancy = occupancyOf<SIDE>(position);
     if (BOUND) most = 4 * bitCount(occupancy.ownPawns);
-    uint64_t visit = (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
+    uint64_t visit =
+        (occupancy.own & ~occupancy.ownPawns) | pawnsWithCaptures<SIDE>(position, occupancy);
     for (; visit != 0; visit &= visit - 1) {
         const int square = squareOf(std::countr_zero(visit));
         const int kind = position.board[square] ^ SIDE;
@@ -488,8 +493,9 @@ static int generateCapturesFor(Move* moves, const Position& position, int& most)
 template <int SIDE, int MODE, bool SCORED>
 static int generateFor(Move* moves, const Position& position, int kingAttacked) {
     int unused;
-    return MODE == CAPTURES_ONLY ? generateCapturesFor<SIDE, SCORED, false>(moves, position, unused)
-                                 : generateAllFor<SIDE, MODE, SCORED>(moves, position, kingAttacked);
+    return MODE == CAPTURES_ONLY
+               ? generateCapturesFor<SIDE, SCORED, false>(moves, position, unused)
+               : generateAllFor<SIDE, MODE, SCORED>(moves, position, kingAttacked);
 }
 
 template <int MODE, bool SCORED>
@@ -563,7 +569,8 @@ static int countPawnMoves(const Position& position, const Occupancy& sets, uint6
     const uint64_t epBit = ep >= 0 ? 1ull << ep : 0;
     const uint64_t targets = sets.enemy & ~epBit;
     const uint64_t pushes = (SIDE == WHITE ? pawns >> 8 : pawns << 8) & empty;
-    const uint64_t doubles = (SIDE == WHITE ? (pushes & THIRD_RANK) >> 8 : (pushes & THIRD_RANK) << 8) & empty;
+    const uint64_t doubles =
+        (SIDE == WHITE ? (pushes & THIRD_RANK) >> 8 : (pushes & THIRD_RANK) << 8) & empty;
     const uint64_t left = pawnStrikesWest<SIDE>(pawns), right = pawnStrikesEast<SIDE>(pawns);
     int legal = bitCount(pushes | doubles | (left & targets)) + bitCount(right & targets);
     if ((left | right) & epBit) {
@@ -571,7 +578,8 @@ static int countPawnMoves(const Position& position, const Occupancy& sets, uint6
         for (int from : {position.epSquare - FORWARD - 1, position.epSquare - FORWARD + 1}) {
             const int bit = captureTables.bitOf[from];
             if (bit >= 0 && ((pawns >> bit) & 1))
-                legal += leavesKingSafe(position, makeMoveWord(from, position.epSquare, PROMOTE_QUEEN));
+                legal +=
+                    leavesKingSafe(position, makeMoveWord(from, position.epSquare, PROMOTE_QUEEN));
         }
     }
     return legal;
@@ -581,7 +589,8 @@ static int countPawnMoves(const Position& position, const Occupancy& sets, uint6
 template <int SIDE>
 static int countPieceMoves(const uint8_t* board, const Occupancy& sets, int from, int kind) {
     constexpr int ENEMY = SIDE ^ COLOUR_SWAP;
-    if (kind == KNIGHT) return bitCount(captureTables.knight[captureTables.bitOf[from]] & ~sets.own);
+    if (kind == KNIGHT)
+        return bitCount(captureTables.knight[captureTables.bitOf[from]] & ~sets.own);
     const int* steps = kind == BISHOP ? bishopSteps : kind == ROOK ? rookSteps : queenSteps;
     const int stepCount = kind == QUEEN ? 8 : 4;
     int legal = 0;
@@ -622,7 +631,8 @@ static EnemyStrikes enemyStrikesOf(const Position& position) {
     const int king = ENEMY == WHITE ? position.whiteKingSquare : position.blackKingSquare;
     uint64_t steps = pawnStrikesWest<ENEMY>(pawns) | pawnStrikesEast<ENEMY>(pawns) |
                      captureTables.king[captureTables.bitOf[king]];
-    for (uint64_t knights = squaresHolding(board, ENEMY + KNIGHT); knights != 0; knights &= knights - 1)
+    for (uint64_t knights = squaresHolding(board, ENEMY + KNIGHT); knights != 0;
+         knights &= knights - 1)
         steps |= captureTables.knight[std::countr_zero(knights)];
     const uint64_t queens = squaresHolding(board, ENEMY + QUEEN);
     return {steps, squaresHolding(board, ENEMY + BISHOP) | queens,
@@ -687,11 +697,14 @@ static int countFor(const Position& position) {
     const uint8_t* board = position.board;
     const int king = SIDE == WHITE ? position.whiteKingSquare : position.blackKingSquare;
     const int kingBit = captureTables.bitOf[king];
-    if (board[king] != SIDE + KING || squaresHolding(board, SIDE + KING) != 1ull << kingBit) return -1;
+    if (board[king] != SIDE + KING || squaresHolding(board, SIDE + KING) != 1ull << kingBit)
+        return -1;
     const Occupancy sets = occupancyOf<SIDE>(position);
     const uint64_t pinned = pinnedOf<SIDE>(board, sets, kingBit);
-    const uint64_t knights = squaresHolding(board, SIDE + KNIGHT), bishops = squaresHolding(board, SIDE + BISHOP);
-    const uint64_t rooks = squaresHolding(board, SIDE + ROOK), queens = squaresHolding(board, SIDE + QUEEN);
+    const uint64_t knights = squaresHolding(board, SIDE + KNIGHT),
+                   bishops = squaresHolding(board, SIDE + BISHOP);
+    const uint64_t rooks = squaresHolding(board, SIDE + ROOK),
+                   queens = squaresHolding(board, SIDE + QUEEN);
     const int most = 4 * bitCount(sets.ownPawns) + mostMovesOf[KNIGHT] * bitCount(knights) +
                      mostMovesOf[BISHOP] * bitCount(bishops) + mostMovesOf[ROOK] * bitCount(rooks) +
                      mostMovesOf[QUEEN] * bitCount(queens) + mostMovesOf[KING];

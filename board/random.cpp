@@ -1,7 +1,7 @@
 #include "board/random.h"
 
-constexpr int DEGREE = 31;     // words of state
-constexpr int SEPARATION = 3;  // the front index runs this far ahead of the rear
+constexpr int DEGREE = 31;            // words of state
+constexpr int SEPARATION = 3;         // the front index runs this far ahead of the rear
 constexpr int WARM_UP = 10 * DEGREE;  // draws thrown away after seeding
 
 struct RandomState {

@@ -31,35 +31,35 @@ constexpr MoveSlot LAST_MARKER = 99;
 
 // What bounds one think besides its own rules (the mate stop, the last depth).
 struct ThinkLimits {
-    int lastDepth;           // the deepest iteration
-    int64_t nodeLimit;       // 0: none; else the search never counts more
-    int timeBudget;          // microseconds, when budgeted
-    bool budgeted;           // no new iteration past half the budget, the search cut past all of it
-    bool fixedTime;          // all of the budget is the move's: no half-budget stop
-    bool infinite;           // no clock; when deepening ends, wait for the stop
-    bool randomOpening;      // the standard start gets d2d4 or e2e4, unsearched
-    int64_t (*clock)();      // microseconds
-    std::atomic<bool>* stop; // raised from any thread: unwind now; null: nobody stops it
+    int lastDepth;       // the deepest iteration
+    int64_t nodeLimit;   // 0: none; else the search never counts more
+    int timeBudget;      // microseconds, when budgeted
+    bool budgeted;       // no new iteration past half the budget, the search cut past all of it
+    bool fixedTime;      // all of the budget is the move's: no half-budget stop
+    bool infinite;       // no clock; when deepening ends, wait for the stop
+    bool randomOpening;  // the standard start gets d2d4 or e2e4, unsearched
+    int64_t (*clock)();  // microseconds
+    std::atomic<bool>* stop;  // raised from any thread: unwind now; null: nobody stops it
     ThinkHooks hooks;
-    int multiPv;             // root moves reported with their lines each iteration; 0 or 1: one
-    bool pondering;          // on the opponent's time: no clock and no answer until ponderHit,
-                             // which sets it and the budget anew
-    int firstDepth;          // 0: FIRST_DEPTH
-    bool wholeLines;         // a mate's line runs to the mate, each of several to the depth
-    int helper;              // 0: the main thread; else a helper's number, which picks the depths it skips
-    int level;               // a weaker player's Elo (search/level.h); 0: full strength
+    int multiPv;      // root moves reported with their lines each iteration; 0 or 1: one
+    bool pondering;   // on the opponent's time: no clock and no answer until ponderHit,
+                      // which sets it and the budget anew
+    int firstDepth;   // 0: FIRST_DEPTH
+    bool wholeLines;  // a mate's line runs to the mate, each of several to the depth
+    int helper;       // 0: the main thread; else a helper's number, which picks the depths it skips
+    int level;        // a weaker player's Elo (search/level.h); 0: full strength
 };
 
 // What a think found.
 struct ThinkResult {
-    Move move;      // 0: no legal move
-    int score;      // of the last iteration, or the score kept from before
-    int depth;      // the last iteration that gave a move; 0: none
+    Move move;  // 0: no legal move
+    int score;  // of the last iteration, or the score kept from before
+    int depth;  // the last iteration that gave a move; 0: none
     int64_t nodes;
     int64_t elapsedMicros;
     Move line[MAX_LINE];  // the expected line, `move` first
     int lineLength;
-    int threads;  // searched on: the main one and the helpers that could be started
+    int threads;         // searched on: the main one and the helpers that could be started
     int completedDepth;  // the deepest iteration searched to its end; 0: none
 };
 

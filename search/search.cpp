@@ -98,7 +98,8 @@ static void orderMoves(MoveList& list, MoveSlot hint, SelectionKeys& keys) {
         const uint32_t hintBits = static_cast<uint32_t>(hint) & 0xFFFF;
         for (int i = 0; i < list.count; i++)
             if ((static_cast<uint32_t>(list.moves[i]) & 0xFFFF) == hintBits)
-                list.moves[i] = static_cast<Move>(static_cast<uint32_t>(list.moves[i]) + HINT_BONUS);
+                list.moves[i] =
+                    static_cast<Move>(static_cast<uint32_t>(list.moves[i]) + HINT_BONUS);
     }
     for (int i = 0; i < list.count; i += KEY_GROUP)
         storeGroup(keys.key + i, _mm_or_si128(keyGroup(list, i), pastTheEnd(list, i)));
@@ -110,8 +111,9 @@ static void orderMoves(MoveList& list, MoveSlot hint, SelectionKeys& keys) {
 // Marks one move tried: its key becomes -1.
 static void markTried(SelectionKeys& keys, int chosen) {
     int16_t* group = keys.key + (chosen & ~(KEY_GROUP - 1));
-    const __m128i lane = _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
-                                         _mm_set1_epi16(static_cast<int16_t>(chosen & (KEY_GROUP - 1))));
+    const __m128i lane =
+        _mm_cmpeq_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                        _mm_set1_epi16(static_cast<int16_t>(chosen & (KEY_GROUP - 1))));
     storeGroup(group, _mm_or_si128(loadGroup(group), lane));
 }
 
@@ -126,7 +128,8 @@ static __m128i highestInGroup(__m128i best) {
 // a move still untried, so that there is one.
 static int highestKeyIndex(const SelectionKeys& keys, int count) {
     __m128i best = loadGroup(keys.key);
-    for (int i = KEY_GROUP; i < count; i += KEY_GROUP) best = _mm_max_epi16(best, loadGroup(keys.key + i));
+    for (int i = KEY_GROUP; i < count; i += KEY_GROUP)
+        best = _mm_max_epi16(best, loadGroup(keys.key + i));
     best = highestInGroup(best);
     for (int i = 0;; i += KEY_GROUP) {
         const int equal = _mm_movemask_epi8(_mm_cmpeq_epi16(loadGroup(keys.key + i), best));
@@ -183,7 +186,8 @@ static bool countQuietKeys(const MoveList& list, SelectionKeys& keys) {
     for (int slot = highest, place = 0; slot >= lowest; place += holding[slot--])
         start[slot] = static_cast<int16_t>(place);
     for (int i = 0; i < list.count; i++)
-        if (keys.key[i] >= 0) keys.order[start[keys.key[i] - LOWEST_QUIET_KEY]++] = static_cast<uint8_t>(i);
+        if (keys.key[i] >= 0)
+            keys.order[start[keys.key[i] - LOWEST_QUIET_KEY]++] = static_cast<uint8_t>(i);
     keys.next = 0;
     return true;
 }
@@ -212,9 +216,9 @@ void reportRootMove(SearchContext& c, int depth, int score, Move move, bool newB
     int length = expectedLine(c, line, MAX_LINE);
     completeLine(c, line, length, score, depth);
     const ThinkHooks& hooks = c.limits.hooks;
-    hooks.thinkingLine(hooks.session, {depth, score, c.limits.clock() - c.state.searchStart,
-                                       nodesSearched(c), move, newBest, line, length, 0,
-                                       c.state.selDepth});
+    hooks.thinkingLine(hooks.session,
+                       {depth, score, c.limits.clock() - c.state.searchStart, nodesSearched(c),
+                        move, newBest, line, length, 0, c.state.selDepth});
 }
 
 // Whether a root move is one of those already reported at this depth.

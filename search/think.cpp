@@ -158,7 +158,8 @@ static int deepestThread(const SearchContext& c, const ThinkResult& main) {
     for (int i = 0; i < c.threads.helpers; i++) {
         const ThinkResult& helper = helperResults[i];
         if (helper.move == 0) continue;
-        if (helper.completedDepth > depth || (helper.completedDepth == depth && helper.score > score)) {
+        if (helper.completedDepth > depth ||
+            (helper.completedDepth == depth && helper.score > score)) {
             chosen = i;
             depth = helper.completedDepth;
             score = helper.score;
@@ -254,10 +255,10 @@ static bool searchMoreLines(SearchContext& c, int depth, int bestScore) {
     const int shown = several ? std::min(lines, c.limits.multiPv) : 1;
     for (int k = 0; k < shown && c.limits.hooks.thinkingLine; k++) {
         const RootLine& line = c.several.rootLines[k];
-        c.limits.hooks.thinkingLine(c.limits.hooks.session,
-                                    {depth, line.score, elapsed(c), nodesSearched(c), line.move,
-                                     false, line.line, line.length, several ? k + 1 : 0,
-                                     c.state.selDepth});
+        c.limits.hooks.thinkingLine(
+            c.limits.hooks.session,
+            {depth, line.score, elapsed(c), nodesSearched(c), line.move, false, line.line,
+             line.length, several ? k + 1 : 0, c.state.selDepth});
     }
     return true;
 }
@@ -346,10 +347,10 @@ static Move levelMove(SearchContext& c, ThinkResult& result, Move chosen) {
     result.lineLength = line.length;
     std::copy(line.line, line.line + line.length, result.line);
     if (rank > 0 && c.limits.hooks.thinkingLine)
-        c.limits.hooks.thinkingLine(c.limits.hooks.session,
-                                    {c.level.depth, line.score, elapsed(c), nodesSearched(c),
-                                     line.move, false, line.line, line.length,
-                                     c.limits.multiPv > 1 ? rank + 1 : 0, c.state.selDepth});
+        c.limits.hooks.thinkingLine(
+            c.limits.hooks.session,
+            {c.level.depth, line.score, elapsed(c), nodesSearched(c), line.move, false, line.line,
+             line.length, c.limits.multiPv > 1 ? rank + 1 : 0, c.state.selDepth});
     return line.move;
 }
 
@@ -445,7 +446,8 @@ ThinkResult think(SearchContext& c, const GameRecord& record, const Position& ga
     result.threads = c.threads.helpers + 1;
     c.threads.helpers = 0;
     if (limits.hooks.summary)
-        limits.hooks.summary(limits.hooks.session, result.score, result.nodes, result.elapsedMicros);
+        limits.hooks.summary(limits.hooks.session, result.score, result.nodes,
+                             result.elapsedMicros);
     // A think cut short before any root move was scored must still move when it can.
     result.move = chosen != 0 ? chosen : firstLegalMove(game);
     if (result.lineLength == 0 && result.move != 0) {

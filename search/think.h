@@ -39,9 +39,9 @@ void clearHelperContexts();
 struct ThinkProgress {
     int64_t elapsedMicros;
     int64_t nodes;
-    int depth;           // the iteration being searched
-    int selDepth;        // the deepest ply it has reached
-    int rootMovesLeft;   // of `rootMoves` legal moves at the root
+    int depth;          // the iteration being searched
+    int selDepth;       // the deepest ply it has reached
+    int rootMovesLeft;  // of `rootMoves` legal moves at the root
 };
 ThinkProgress thinkProgress(const SearchContext& context, int rootMoves);
 

@@ -27,7 +27,7 @@ struct SessionClock {
     bool clockKnown;
     int64_t clockMicros;  // the engine's clock
     int movesThisSession;
-    int64_t moveMicros;   // "st": this long for every move; 0 when not set
+    int64_t moveMicros;  // "st": this long for every move; 0 when not set
 };
 
 // A GUI that gives no clock gets moves as if five minutes were left.

@@ -171,7 +171,7 @@ std::string shuffles(int count) {
 struct RecordCase {
     const char* name;
     std::string input;
-    int plies;      // where the game must stand after the session
+    int plies;  // where the game must stand after the session
     int engineMoves;
 };
 
@@ -180,12 +180,16 @@ TEST(BadInput, GameRecordBoundHoldsUnderForceAndTakeBack) {
     const RecordCase cases[] = {
         {"force play past the record", force + shuffles(1200), VERSION_ONE_GAME_MOVES, 0},
         {"go with the record full", force + shuffles(1000) + "go\n\n\n", VERSION_ONE_GAME_MOVES, 0},
-        {"engine fills the last slot, then stops", force + shuffles(998) + "go\nf6g8\n\n", VERSION_ONE_GAME_MOVES, 1},
-        {"undo below the bound, the engine plays on", force + shuffles(1004) + "undo\ngo\n", VERSION_ONE_GAME_MOVES, 1},
+        {"engine fills the last slot, then stops", force + shuffles(998) + "go\nf6g8\n\n",
+         VERSION_ONE_GAME_MOVES, 1},
+        {"undo below the bound, the engine plays on", force + shuffles(1004) + "undo\ngo\n",
+         VERSION_ONE_GAME_MOVES, 1},
         {"take-backs at the bound, then more moves",
-         force + shuffles(1000) + "remove\nremove\nundo\n" + shuffles(40), VERSION_ONE_GAME_MOVES, 0},
+         force + shuffles(1000) + "remove\nremove\nundo\n" + shuffles(40), VERSION_ONE_GAME_MOVES,
+         0},
         {"a new game after a full one", force + shuffles(1000) + "new\ne2e4\n", 2, 1},
-        {"undo and remove far beyond the start", force + shuffles(3) + "remove\nremove\nundo\nundo\n", 0, 0},
+        {"undo and remove far beyond the start",
+         force + shuffles(3) + "remove\nremove\nundo\nundo\n", 0, 0},
     };
     for (const RecordCase& c : cases) {
         freshEngine();
@@ -325,7 +329,10 @@ TEST(BadInput, OddBytesAndLinesReadAsTheLoopDefines) {
         {"a NUL ends the input", text("force\ne2e4\0", 11), {"e2e4"}, NO_SIDE},
         {"NULs only", text("\0\0\0\n\0\n", 6), {}, BLACK},
         {"high bytes", "force\n\xff\xfe\xfd\ne2e4\xff\n\x80", {"e2e4"}, NO_SIDE},
-        {"a move after 999 characters starts a piece", "force\n" + x999 + "e2e4\n", {"e2e4"}, NO_SIDE},
+        {"a move after 999 characters starts a piece",
+         "force\n" + x999 + "e2e4\n",
+         {"e2e4"},
+         NO_SIDE},
         {"a move split across two pieces", "force\n" + x998 + "e2e4\n", {}, NO_SIDE},
         {"a command word after 999 blanks", "force\n" + blanks999 + "white\n", {}, WHITE},
         {"a command word split across two pieces", "force\n" + blanks998 + "white\n", {}, NO_SIDE},
@@ -343,7 +350,8 @@ TEST(BadInput, OddBytesAndLinesReadAsTheLoopDefines) {
         resetGame(expected);
         for (const std::string& m : c.played) makeMove(expected, moveOf(m));
         EXPECT_EQ(memcmp(&expected, &lastRun.game, sizeof expected), 0) << c.name;
-        for (size_t i = 0; i < c.played.size(); i++) EXPECT_EQ(gameMoves[i], moveOf(c.played[i])) << c.name;
+        for (size_t i = 0; i < c.played.size(); i++)
+            EXPECT_EQ(gameMoves[i], moveOf(c.played[i])) << c.name;
         EXPECT_EQ(lastRun.engineSide, c.side) << c.name;
     }
 }
@@ -376,7 +384,8 @@ std::string withoutTimes(const std::string& output) {
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string depth, score, time, rest;
-        if (line.rfind("move ", 0) != 0 && fields >> depth >> score >> time && std::getline(fields, rest))
+        if (line.rfind("move ", 0) != 0 && fields >> depth >> score >> time &&
+            std::getline(fields, rest))
             line = depth + " " + score + rest;
         result += line + "\n";
     }
@@ -409,9 +418,13 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
         bool readOnly;
     };
     const Blocked blocked[] = {
-        {"a folder named outlog.txt", [](const std::string& f) { mkdir((f + "/outlog.txt").c_str(), 0755); }, false},
+        {"a folder named outlog.txt",
+         [](const std::string& f) { mkdir((f + "/outlog.txt").c_str(), 0755); }, false},
         {"outlog.txt pointing into a missing folder",
-         [](const std::string& f) { (void)!symlink("missing/outlog.txt", (f + "/outlog.txt").c_str()); }, false},
+         [](const std::string& f) {
+             (void)!symlink("missing/outlog.txt", (f + "/outlog.txt").c_str());
+         },
+         false},
         {"a read-only folder",
          [](const std::string& f) {
              std::filesystem::copy_file(TENBY_BINARY, f + "/tenby");
@@ -428,7 +441,8 @@ TEST(BadInput, UnwritableLogLosesNothingElse) {
         EXPECT_EQ(run.status, 1) << b.name;
         EXPECT_EQ(withoutTimes(run.output), withoutTimes(reference.output)) << b.name;
         struct stat info;
-        bool fileWritten = stat((folder + "/outlog.txt").c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        bool fileWritten =
+            stat((folder + "/outlog.txt").c_str(), &info) == 0 && S_ISREG(info.st_mode);
         EXPECT_FALSE(fileWritten) << b.name;
         chmod(folder.c_str(), 0755);
         std::filesystem::remove_all(folder);
@@ -448,7 +462,8 @@ std::string whatSearchesDid(const std::string& output) {
     std::istringstream lines(output);
     std::string kept;
     for (std::string line; std::getline(lines, line);)
-        kept += std::regex_replace(std::regex_replace(line, uciTimes, ""), thinkingTime, "$1 ") + "\n";
+        kept +=
+            std::regex_replace(std::regex_replace(line, uciTimes, ""), thinkingTime, "$1 ") + "\n";
     return kept;
 }
 
@@ -460,8 +475,10 @@ TEST(FreshEngine, ForgetsTheSettingsOfTheRunBefore) {
         const char* settings;
         const char* run;
     } cases[] = {
-        {"uci", "uci\nsetoption name MultiPV value 3\n", "uci\nposition startpos moves e2e4\ngo depth 3\n"},
-        {"protocol 2", "xboard\nprotover 2\noption MultiPV=3\n", "xboard\nprotover 2\nnew\nforce\ne2e4\nsd 3\ngo\n"},
+        {"uci", "uci\nsetoption name MultiPV value 3\n",
+         "uci\nposition startpos moves e2e4\ngo depth 3\n"},
+        {"protocol 2", "xboard\nprotover 2\noption MultiPV=3\n",
+         "xboard\nprotover 2\nnew\nforce\ne2e4\nsd 3\ngo\n"},
     };
     for (const auto& c : cases) {
         freshEngine();

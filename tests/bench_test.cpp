@@ -21,7 +21,8 @@ int64_t benchNodes(int depth) {
     int64_t nodes = 0;
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         Position game;
-        EXPECT_TRUE(setUpBenchPosition(game, searchState(), benchPositions[i])) << benchPositions[i].name;
+        EXPECT_TRUE(setUpBenchPosition(game, searchState(), benchPositions[i]))
+            << benchPositions[i].name;
         EXPECT_GT(game.gamePly, 0) << benchPositions[i].name << " would get a book move";
         nodes += thinkToDepth(game, depth).nodes;
     }

@@ -94,9 +94,13 @@ struct LogOff {
 inline ::testing::AssertionResult samePosition(const Position& a, const Position& b) {
     for (int square = 0; square < BOARD_SIZE; square++)
         if (a.board[square] != b.board[square])
-            return ::testing::AssertionFailure() << "board[" << square << "] " << int(a.board[square])
-                                                 << " vs " << int(b.board[square]);
-    const struct { const char* name; int a, b; } fields[] = {
+            return ::testing::AssertionFailure()
+                   << "board[" << square << "] " << int(a.board[square]) << " vs "
+                   << int(b.board[square]);
+    const struct {
+        const char* name;
+        int a, b;
+    } fields[] = {
         {"sideToMove", a.sideToMove, b.sideToMove},
         {"pcsqScore", a.pcsqScore, b.pcsqScore},
         {"epSquare", a.epSquare, b.epSquare},
@@ -109,7 +113,8 @@ inline ::testing::AssertionResult samePosition(const Position& a, const Position
     };
     for (const auto& field : fields)
         if (field.a != field.b)
-            return ::testing::AssertionFailure() << field.name << " " << field.a << " vs " << field.b;
+            return ::testing::AssertionFailure()
+                   << field.name << " " << field.a << " vs " << field.b;
     return ::testing::AssertionSuccess();
 }
 

@@ -73,19 +73,37 @@ struct TableEntry {
 TEST(PieceSquareTable, Entries) {
     buildPieceSquareTable();
     const TableEntry entries[] = {
-        {WHITE + PAWN, "e4", 112},    {WHITE + KNIGHT, "g1", 317}, {WHITE + KNIGHT, "d4", 328},
-        {WHITE + ROOK, "a1", 516},    {WHITE + QUEEN, "d1", 944},  {BLACK + PAWN, "e5", -112},
-        {BLACK + KNIGHT, "g8", -317}, {WHITE + PAWN, "e7", 121},   {WHITE + BISHOP, "b2", 327},
-        {BLACK + ROOK, "h8", -516},   {WHITE + KING, "d5", 5000},  {BLACK + KING, "a1", -5000},
-        {0, "g1", 12},                {0, "e1", -2},               {1, "g8", -12},
-        {1, "e8", 2},                 {2, "a3", -12},              {2, "a8", -12},
-        {2, "e5", 0},                 {3, "h1", 12},               {3, "h6", 12},
+        {WHITE + PAWN, "e4", 112},
+        {WHITE + KNIGHT, "g1", 317},
+        {WHITE + KNIGHT, "d4", 328},
+        {WHITE + ROOK, "a1", 516},
+        {WHITE + QUEEN, "d1", 944},
+        {BLACK + PAWN, "e5", -112},
+        {BLACK + KNIGHT, "g8", -317},
+        {WHITE + PAWN, "e7", 121},
+        {WHITE + BISHOP, "b2", 327},
+        {BLACK + ROOK, "h8", -516},
+        {WHITE + KING, "d5", 5000},
+        {BLACK + KING, "a1", -5000},
+        {0, "g1", 12},
+        {0, "e1", -2},
+        {1, "g8", -12},
+        {1, "e8", 2},
+        {2, "a3", -12},
+        {2, "a8", -12},
+        {2, "e5", 0},
+        {3, "h1", 12},
+        {3, "h6", 12},
     };
     for (const TableEntry& e : entries)
         EXPECT_EQ(pstEntry(e.row, squareOf(e.square)), e.value) << e.row << " " << e.square;
 
     // Whole ranks, file a to h: every file bonus and the back-rank deduction.
-    const struct { int row; int rank; int values[8]; } ranks[] = {
+    const struct {
+        int row;
+        int rank;
+        int values[8];
+    } ranks[] = {
         {WHITE + PAWN, 4, {104, 108, 108, 112, 112, 108, 104, 104}},
         {WHITE + KNIGHT, 1, {314, 317, 319, 320, 320, 319, 317, 314}},
         {WHITE + BISHOP, 3, {324, 327, 329, 330, 330, 329, 327, 324}},
@@ -119,12 +137,12 @@ TEST(PieceSquareTable, ColourSymmetry) {
 TEST(Evaluation, PhaseByMaterial) {
     Position kings = fromFen("4k3/8/8/8/8/8/8/K7 w - - 0 1");  // kings a1, e8
     ASSERT_EQ(kings.pcsqScore, 0);
-    const struct { int white, black, score; } cases[] = {
+    const struct {
+        int white, black, score;
+    } cases[] = {
         {3312, 3312, 8},  // middle game: 8 - 2 for a1, 18 - 16 - 0 for e8
-        {1400, 0, 8},
-        {0, 1400, 8},
-        {1399, 1400, 8},
-        {1399, 1399, -12},  // end game: twice a's file bonus, e's 0
+        {1400, 0, 8},    {0, 1400, 8},
+        {1399, 1400, 8}, {1399, 1399, -12},  // end game: twice a's file bonus, e's 0
         {0, 0, -12},
     };
     for (const auto& c : cases) {
@@ -171,10 +189,10 @@ const MakeCase makeCases[] = {
      3312, 3312, "g8=21 f8=19 h8=0 e8=0"},
     {"whiteQueenSide", "", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1", BLACK, 9, 0, 3, 6, 93,
      25, 3312, 3312, "c1=13 d1=11 a1=0 b1=0 e1=0"},
-    {"blackQueenSide", "", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8", WHITE, 10, 0, 15,
-     0, 93, 23, 3312, 3312, "c8=21 d8=19 a8=0 b8=0 e8=0"},
-    {"castlingClearsEnPassant", "r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3 0 1", "e8g8", WHITE, 1, 0,
-     12, ANY, 95, 27, 1044, 1044, "g8=21 f8=19 h8=0"},
+    {"blackQueenSide", "", "d2d4 d7d5 b1c3 b8c6 c1f4 c8f5 d1d2 d8d7 e1c1 e8c8", WHITE, 10, 0, 15, 0,
+     93, 23, 3312, 3312, "c8=21 d8=19 a8=0 b8=0 e8=0"},
+    {"castlingClearsEnPassant", "r3k2r/8/8/8/4P3/8/8/R3K2R b KQkq e3 0 1", "e8g8", WHITE, 1, 0, 12,
+     ANY, 95, 27, 1044, 1044, "g8=21 f8=19 h8=0"},
     // Promotion by the field of the move text, for both colours.
     {"promoteQueen", "7k/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8", BLACK, 1, 0, 15, 952, 91, 28, 952, 0,
      "e8=12 e7=0"},
@@ -195,18 +213,18 @@ const MakeCase makeCases[] = {
     {"promoteCapturingOnCorner", "r3k3/1P6/8/8/8/8/8/4K3 w q - 0 1", "b7a8r", BLACK, 1, 0, 15, 516,
      95, 25, 522, 0, "a8=11 b7=0"},
     // Rights lost by moves from and captures on the king's and rooks' squares.
-    {"bishopTakesRookOnH8", "r3k2r/8/8/8/8/8/1B6/4K3 w kq - 0 1", "b2h8", BLACK, 1, 0, 11, -192,
-     95, 25, 330, 522, "h8=10 b2=0"},
-    {"rookTakesRookOnA8", fens::ROOKS_AT_HOME, "a1a8", BLACK, 1, 0, 5, ANY, 95,
-     25, 1044, 522, "a8=11 a1=0"},
-    {"queenRookMoves", fens::ROOKS_AT_HOME, "a1a2", BLACK, 1, 0, 1, ANY, 95, 25,
-     1044, 1044, "a2=11"},
-    {"kingRookMoves", fens::ROOKS_AT_HOME, "h1h5", BLACK, 1, 0, 2, ANY, 95, 25,
-     1044, 1044, "h5=11"},
-    {"kingMoves", fens::ROOKS_AT_HOME, "e1f1", BLACK, 1, 0, 3, ANY, 96, 25, 1044,
-     1044, "f1=13 e1=0"},
-    {"blackRooksMove", fens::ROOKS_AT_HOME, "a1b1 h8h7 b1a1 a8b8", WHITE, 4, 0,
-     13, ANY, 95, 25, 1044, 1044, "a1=11 b8=19 h7=19"},
+    {"bishopTakesRookOnH8", "r3k2r/8/8/8/8/8/1B6/4K3 w kq - 0 1", "b2h8", BLACK, 1, 0, 11, -192, 95,
+     25, 330, 522, "h8=10 b2=0"},
+    {"rookTakesRookOnA8", fens::ROOKS_AT_HOME, "a1a8", BLACK, 1, 0, 5, ANY, 95, 25, 1044, 522,
+     "a8=11 a1=0"},
+    {"queenRookMoves", fens::ROOKS_AT_HOME, "a1a2", BLACK, 1, 0, 1, ANY, 95, 25, 1044, 1044,
+     "a2=11"},
+    {"kingRookMoves", fens::ROOKS_AT_HOME, "h1h5", BLACK, 1, 0, 2, ANY, 95, 25, 1044, 1044,
+     "h5=11"},
+    {"kingMoves", fens::ROOKS_AT_HOME, "e1f1", BLACK, 1, 0, 3, ANY, 96, 25, 1044, 1044,
+     "f1=13 e1=0"},
+    {"blackRooksMove", fens::ROOKS_AT_HOME, "a1b1 h8h7 b1a1 a8b8", WHITE, 4, 0, 13, ANY, 95, 25,
+     1044, 1044, "a1=11 b8=19 h7=19"},
     {"blackKingMoves", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8d7", WHITE, 1, 0, 12, ANY, 95, 34,
      1044, 1044, "d7=21"},
 };
@@ -233,7 +251,8 @@ TEST_P(MakeMove, Fields) {
     EXPECT_TRUE(fieldsMatchScan(p));
     for (const std::string& item : words(c.squares)) {
         size_t eq = item.find('=');
-        EXPECT_EQ(int(p.board[squareOf(item.substr(0, eq))]), std::stoi(item.substr(eq + 1))) << item;
+        EXPECT_EQ(int(p.board[squareOf(item.substr(0, eq))]), std::stoi(item.substr(eq + 1)))
+            << item;
     }
 }
 
@@ -244,7 +263,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MakeMove, ::testing::ValuesIn(makeCases),
 // board gives, and the rights, the en-passant square and the fast check tests
 // (those for a side in check among them) agree with their definitions.
 TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
-    const struct { const char* fen; int depth; } starts[] = {
+    const struct {
+        const char* fen;
+        int depth;
+    } starts[] = {
         {"", 3},
         {fens::PERFT_POSITION_2, 3},
         {fens::PERFT_POSITION_3, 4},
@@ -262,7 +284,9 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
     };
     // A right still held means king and rook on their home squares: the
     // generator relies on it.
-    const struct { int bit, king, kingByte, rook, rookByte; } rights[] = {
+    const struct {
+        int bit, king, kingByte, rook, rookByte;
+    } rights[] = {
         {1, SQ_E1, WHITE + KING, SQ_A1, WHITE + ROOK},
         {2, SQ_E1, WHITE + KING, SQ_H1, WHITE + ROOK},
         {4, SQ_E8, BLACK + KING, SQ_A8, BLACK + ROOK},
@@ -271,51 +295,59 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
     for (const auto& s : starts) {
         walkTree(fromFen(s.fen), s.depth,
                  [&](const Position& parent, Move move, const Position& child, bool legal) {
-            if (::testing::Test::HasFailure()) return;
-            const int mover = parent.sideToMove, from = moveFrom(move), to = moveTo(move);
-            ASSERT_TRUE(fieldsMatchScan(child)) << s.fen << " " << moveText(move);
-            ASSERT_EQ(child.sideToMove, mover ^ COLOUR_SWAP);
-            ASSERT_EQ(child.gamePly, parent.gamePly + 1);
-            ASSERT_EQ(child.castleLost & parent.castleLost, parent.castleLost);
-            for (const auto& r : rights) {
-                if (child.castleLost & r.bit) continue;
-                ASSERT_TRUE(child.board[r.king] == r.kingByte && child.board[r.rook] == r.rookByte)
-                    << moveText(move);
-            }
-            bool doublePush = (parent.board[from] & 7) == PAWN && (to - from == 20 || from - to == 20);
-            ASSERT_EQ(child.epSquare, doublePush ? (from + to) / 2 : 0) << moveText(move);
-            bool moverInCheck = kingInCheck(parent, mover);
-            ASSERT_EQ(moveLeavesKingAttacked(parent, child, move, moverInCheck), !legal)
-                << s.fen << " " << moveText(move);
-            if (moverInCheck) {
-                CheckInfo checks;
-                findChecks(parent, checks);
-                ASSERT_GE(checks.count, 1) << s.fen << " " << moveText(move);
-                if (!moveMayAnswerCheck(parent, move, checks))
-                    ASSERT_FALSE(legal) << s.fen << " " << moveText(move);
-                else
-                    ASSERT_EQ(checkAnswerLeavesKingAttacked(parent, child, move, checks), !legal)
-                        << s.fen << " " << moveText(move);
-            }
-            const bool plain = isPlainMove(parent, move);
-            if (!moverInCheck) {
-                if (plain) {
-                    ASSERT_EQ(plainMoveExposesKing(parent, move), !legal) << s.fen << " " << moveText(move);
-                }
-                // Once a position: the leaf count without making the moves.
-                if (move == generated(parent).front()) {
-                    int byMaking = 0;
-                    for (Move m : generated(parent)) byMaking += leavesKingSafe(parent, m);
-                    ASSERT_EQ(countLegalMoves(parent), byMaking) << s.fen << " " << moveText(move);
-                }
-            }
-            if (!legal) return;
-            const bool givesCheck = kingInCheck(child, mover ^ COLOUR_SWAP);
-            ASSERT_EQ(moveGivesCheck(parent, child, move), givesCheck) << s.fen << " " << moveText(move);
-            if (!plain) return;
-            ASSERT_EQ(plainMoveGivesCheck(parent, move), givesCheck) << s.fen << " " << moveText(move);
-            ASSERT_EQ(evaluateAfterPlainMove(parent, move), evaluate(child)) << s.fen << " " << moveText(move);
-        });
+                     if (::testing::Test::HasFailure()) return;
+                     const int mover = parent.sideToMove, from = moveFrom(move), to = moveTo(move);
+                     ASSERT_TRUE(fieldsMatchScan(child)) << s.fen << " " << moveText(move);
+                     ASSERT_EQ(child.sideToMove, mover ^ COLOUR_SWAP);
+                     ASSERT_EQ(child.gamePly, parent.gamePly + 1);
+                     ASSERT_EQ(child.castleLost & parent.castleLost, parent.castleLost);
+                     for (const auto& r : rights) {
+                         if (child.castleLost & r.bit) continue;
+                         ASSERT_TRUE(child.board[r.king] == r.kingByte &&
+                                     child.board[r.rook] == r.rookByte)
+                             << moveText(move);
+                     }
+                     bool doublePush =
+                         (parent.board[from] & 7) == PAWN && (to - from == 20 || from - to == 20);
+                     ASSERT_EQ(child.epSquare, doublePush ? (from + to) / 2 : 0) << moveText(move);
+                     bool moverInCheck = kingInCheck(parent, mover);
+                     ASSERT_EQ(moveLeavesKingAttacked(parent, child, move, moverInCheck), !legal)
+                         << s.fen << " " << moveText(move);
+                     if (moverInCheck) {
+                         CheckInfo checks;
+                         findChecks(parent, checks);
+                         ASSERT_GE(checks.count, 1) << s.fen << " " << moveText(move);
+                         if (!moveMayAnswerCheck(parent, move, checks))
+                             ASSERT_FALSE(legal) << s.fen << " " << moveText(move);
+                         else
+                             ASSERT_EQ(checkAnswerLeavesKingAttacked(parent, child, move, checks),
+                                       !legal)
+                                 << s.fen << " " << moveText(move);
+                     }
+                     const bool plain = isPlainMove(parent, move);
+                     if (!moverInCheck) {
+                         if (plain) {
+                             ASSERT_EQ(plainMoveExposesKing(parent, move), !legal)
+                                 << s.fen << " " << moveText(move);
+                         }
+                         // Once a position: the leaf count without making the moves.
+                         if (move == generated(parent).front()) {
+                             int byMaking = 0;
+                             for (Move m : generated(parent)) byMaking += leavesKingSafe(parent, m);
+                             ASSERT_EQ(countLegalMoves(parent), byMaking)
+                                 << s.fen << " " << moveText(move);
+                         }
+                     }
+                     if (!legal) return;
+                     const bool givesCheck = kingInCheck(child, mover ^ COLOUR_SWAP);
+                     ASSERT_EQ(moveGivesCheck(parent, child, move), givesCheck)
+                         << s.fen << " " << moveText(move);
+                     if (!plain) return;
+                     ASSERT_EQ(plainMoveGivesCheck(parent, move), givesCheck)
+                         << s.fen << " " << moveText(move);
+                     ASSERT_EQ(evaluateAfterPlainMove(parent, move), evaluate(child))
+                         << s.fen << " " << moveText(move);
+                 });
     }
 }
 
@@ -325,18 +357,24 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
 ::testing::AssertionResult workable(const Position& p) {
     for (int square = 0; square < BOARD_SIZE; square++) {
         if (!isPlayable(square) && p.board[square] != OFFBOARD)
-            return ::testing::AssertionFailure() << "border square " << square << " holds " << int(p.board[square]);
+            return ::testing::AssertionFailure()
+                   << "border square " << square << " holds " << int(p.board[square]);
         if (isPlayable(square) && p.board[square] >= OFFBOARD)
-            return ::testing::AssertionFailure() << "square " << square << " holds " << int(p.board[square]);
+            return ::testing::AssertionFailure()
+                   << "square " << square << " holds " << int(p.board[square]);
     }
-    if (p.sideToMove != WHITE && p.sideToMove != BLACK) return ::testing::AssertionFailure() << "side";
+    if (p.sideToMove != WHITE && p.sideToMove != BLACK)
+        return ::testing::AssertionFailure() << "side";
     if (auto sets = squareSetsMatchBoard(p); !sets) return sets;
     if (!isPlayable(p.whiteKingSquare) || !isPlayable(p.blackKingSquare))
-        return ::testing::AssertionFailure() << "king squares " << p.whiteKingSquare << " " << p.blackKingSquare;
-    if (p.epSquare != 0 && !isPlayable(p.epSquare)) return ::testing::AssertionFailure() << "ep " << p.epSquare;
+        return ::testing::AssertionFailure()
+               << "king squares " << p.whiteKingSquare << " " << p.blackKingSquare;
+    if (p.epSquare != 0 && !isPlayable(p.epSquare))
+        return ::testing::AssertionFailure() << "ep " << p.epSquare;
     MoveList list;
     generateMoves(list, p, 0);
-    if (list.count < 0 || list.count > MAX_MOVES) return ::testing::AssertionFailure() << "count " << list.count;
+    if (list.count < 0 || list.count > MAX_MOVES)
+        return ::testing::AssertionFailure() << "count " << list.count;
     for (int i = 0; i < list.count; i++) {
         Move m = list.moves[i];
         if (!isPlayable(moveFrom(m)) || !isPlayable(moveTo(m)) ||
@@ -349,7 +387,11 @@ TEST(MakeMoveWalk, KeptFieldsAlongEveryPath) {
 }
 
 TEST(UnvalidatedMove, PositionStaysWorkable) {
-    const struct { const char* name; const char* fen; const char* moves; } cases[] = {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* moves;
+    } cases[] = {
         {"fromEmptySquare", "", "e4e5"},
         {"fromEmptySquareOntoLastRank", "", "a3a8"},
         {"fromEmptySquareOntoEnPassant", "", "d2d4 c4d3"},
@@ -375,7 +417,8 @@ TEST(UnvalidatedMove, PositionStaysWorkable) {
             children++;
             if (failed || workable(child)) return;
             failed = true;
-            ADD_FAILURE() << c.name << " then " << moveText(move) << ": " << workable(child).message();
+            ADD_FAILURE() << c.name << " then " << moveText(move) << ": "
+                          << workable(child).message();
         });
         EXPECT_GT(children, 0) << c.name;
     }
@@ -384,7 +427,11 @@ TEST(UnvalidatedMove, PositionStaysWorkable) {
 // The corner of a two-column king move from the c- or f-file is a border
 // square: the king moves and nothing else does.
 TEST(UnvalidatedMove, CastlingFromTheWrongFileMovesOnlyTheKing) {
-    const struct { const char* fen; const char* move; int kingFrom, kingTo; } cases[] = {
+    const struct {
+        const char* fen;
+        const char* move;
+        int kingFrom, kingTo;
+    } cases[] = {
         {"4k3/8/8/8/8/8/8/2K5 w - - 0 1", "c1a1", 93, 91},
         {"4k3/8/8/8/8/8/8/5K2 w - - 0 1", "f1h1", 96, 98},
         {"2k5/8/8/8/8/8/8/4K3 b - - 0 1", "c8a8", 23, 21},

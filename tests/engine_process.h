@@ -125,9 +125,12 @@ public:
         Deadline deadline(seconds);
         while (!exited_) {
             pid_t done = waitpid(pid_, &status_, WNOHANG);
-            if (done == pid_) exited_ = true;
-            else if (deadline.passed()) return -1000;
-            else usleep(500);
+            if (done == pid_)
+                exited_ = true;
+            else if (deadline.passed())
+                return -1000;
+            else
+                usleep(500);
         }
         if (WIFEXITED(status_)) return WEXITSTATUS(status_);
         return WIFSIGNALED(status_) ? -WTERMSIG(status_) : -1001;

@@ -40,7 +40,10 @@ std::string formatted(const Position& position, const FenCounters& counters) {
 // Read and written back: the same text, or the canonical one given. Every
 // field agrees with a full scan and with the referee's reading.
 TEST(Fen, GoodTextsComeBackAsTheyWereRead) {
-    const struct { const char* text; const char* canonical; } cases[] = {
+    const struct {
+        const char* text;
+        const char* canonical;
+    } cases[] = {
         {fens::START, nullptr},
         {fens::PERFT_POSITION_2, nullptr},
         {fens::PERFT_POSITION_3, nullptr},
@@ -54,7 +57,9 @@ TEST(Fen, GoodTextsComeBackAsTheyWereRead) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", nullptr},
         {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 99 250", nullptr},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", nullptr},
-        {" \t" "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  w   KQkq -\n", fens::START},
+        {" \t"
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR  w   KQkq -\n",
+         fens::START},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 5",
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 5 1"},
         {"rnbqkbnr/pppppppp/44/8/8/71/PPPPPPPP/RNBQKBNR w qkQK - 0 1", fens::START},
@@ -83,16 +88,24 @@ TEST(Fen, BadTextsAreRefusedWithTheirReasonAndChangeNothing) {
     const std::string afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
     const char* const noEight = "the board holds fewer than eight ranks";
     const char* const castling = "castling right without king and rook on their squares";
-    const char* const noPassedPawn = "en-passant square without a pawn that has just moved two squares";
-    const struct { std::string text; const char* reason; } cases[] = {
+    const char* const noPassedPawn =
+        "en-passant square without a pawn that has just moved two squares";
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
         {"", "no board"},
         {"  \n", "no board"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP", noEight},
         {men + "/8 w - - 0 1", "the board holds more than eight ranks"},
-        {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "rank 7 does not hold eight squares"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w - - 0 1", "rank 2 does not hold eight squares"},
-        {"rnbqkbnr/pppppppp/8/8/8/54/PPPPPPPP/RNBQKBNR w - - 0 1", "rank 3 does not hold eight squares"},
-        {"rnbqkbnr/pppppppp/8/8/4x3/8/PPPPPPPP/RNBQKBNR w - - 0 1", "unknown piece letter on the board"},
+        {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "rank 7 does not hold eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP/RNBQKBNR w - - 0 1",
+         "rank 2 does not hold eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/54/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "rank 3 does not hold eight squares"},
+        {"rnbqkbnr/pppppppp/8/8/4x3/8/PPPPPPPP/RNBQKBNR w - - 0 1",
+         "unknown piece letter on the board"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w - - 0 1", "white has no king"},
         {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", "black has no king"},
         {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "more than one white king"},
@@ -181,8 +194,8 @@ Move wordOf(const std::string& text) {
 // characters and a lower-case promotion letter, nothing else.
 bool refereeReads(const std::string& text) {
     if (text.size() != 4 && (text.size() != 5 || !strchr("nbrq", text[4]))) return false;
-    return text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' &&
-           text[2] >= 'a' && text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
+    return text[0] >= 'a' && text[0] <= 'h' && text[1] >= '1' && text[1] <= '8' && text[2] >= 'a' &&
+           text[2] <= 'h' && text[3] >= '1' && text[3] <= '8';
 }
 
 TEST(LegalMove, FromText) {
@@ -190,7 +203,11 @@ TEST(LegalMove, FromText) {
     const char* const blackPromotion = "k7/8/8/8/8/8/3p4/K7 b - - 0 1";
     const char* const pinned = "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1";
     const char* const enPassantPinned = "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1";
-    const struct { const char* fen; const char* text; const char* legal; } cases[] = {
+    const struct {
+        const char* fen;
+        const char* text;
+        const char* legal;
+    } cases[] = {
         // Ordinary moves, and moves that are not the side to move's or
         // not moves at all; what ends the token.
         {"", "e2e4", "e2e4"},
@@ -237,10 +254,10 @@ TEST(LegalMove, FromText) {
         {fens::ROOKS_AT_HOME, "e1h1", ""},
         {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1g1", ""},  // through f1
         {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1c1", "e1c1"},
-        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", "e1g1", ""},  // into check on g1
+        {"r3k2r/8/8/8/8/8/6r1/R3K2R w KQkq - 0 1", "e1g1", ""},      // into check on g1
         {"r3k2r/8/8/8/8/8/1r6/R3K2R w KQkq - 0 1", "e1c1", "e1c1"},  // b1 may be attacked
-        {"r3k2r/8/8/8/8/8/4r3/R3K2R w KQkq - 0 1", "e1c1", ""},  // out of check
-        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1c1", ""},  // the right is gone
+        {"r3k2r/8/8/8/8/8/4r3/R3K2R w KQkq - 0 1", "e1c1", ""},      // out of check
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", "e1c1", ""},         // the right is gone
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "e8c8"},
         // En passant, and one that would uncover the king.
         {fens::EN_PASSANT_C6, "d5c6", "d5c6"},

@@ -27,7 +27,8 @@ protected:
     }
 
     void play(const std::string& moves) {
-        for (const std::string& text : words(moves)) ASSERT_TRUE(playMove(game, moveOf(text))) << text;
+        for (const std::string& text : words(moves))
+            ASSERT_TRUE(playMove(game, moveOf(text))) << text;
     }
 };
 
@@ -43,7 +44,7 @@ TEST_F(GamePlay, PlayMoveRecordsMoveAndKey) {
         EXPECT_EQ(gameMoves[i], moveOf(moves[i])) << i;
         EXPECT_EQ(hashHistory[i + 1], positionKey(expected)) << i;
     }
-    EXPECT_EQ(movePromotion(gameMoves[8]), 0);  // b7a8n
+    EXPECT_EQ(movePromotion(gameMoves[8]), 0);   // b7a8n
     EXPECT_EQ(movePromotion(gameMoves[26]), 2);  // h7h8r
     EXPECT_EQ(hashHistory[0], 0u);
 }
@@ -84,7 +85,11 @@ TEST_F(GamePlay, ReplayReproducesEveryPrefix) {
 // "undo" replays gamePly - 1 moves and "remove" gamePly - 2; too few moves
 // leave the start position.
 TEST_F(GamePlay, TakeBack) {
-    const struct { const char* moves; int back; const char* expected; } cases[] = {
+    const struct {
+        const char* moves;
+        int back;
+        const char* expected;
+    } cases[] = {
         {"", 1, ""},
         {"", 2, ""},
         {"e2e4", 2, ""},
@@ -130,7 +135,10 @@ TEST_F(GamePlay, MovePlayedAfterTakeBackReplacesTheOldOne) {
 // standard start keeps no key, so its return is not seen.
 TEST_F(GamePlay, SetUpBaseComesAgainAsARepetition) {
     const char* const base = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    const struct { const char* fen; bool repeated; } cases[] = {{base, true}, {"", false}};
+    const struct {
+        const char* fen;
+        bool repeated;
+    } cases[] = {{base, true}, {"", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         newGame(game);
@@ -144,7 +152,8 @@ TEST_F(GamePlay, SetUpBaseComesAgainAsARepetition) {
 // A full record refuses the next move, which changes nothing.
 TEST_F(GamePlay, FullRecordRefusesTheNextMove) {
     const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    for (int i = 0; i < GAME_RECORD_MOVES; i++) ASSERT_TRUE(playMove(game, moveOf(shuffle[i % 4]))) << i;
+    for (int i = 0; i < GAME_RECORD_MOVES; i++)
+        ASSERT_TRUE(playMove(game, moveOf(shuffle[i % 4]))) << i;
     ASSERT_EQ(game.gamePly, GAME_RECORD_MOVES);
     EXPECT_EQ(gameMoves[GAME_RECORD_MOVES - 1], moveOf("f6g8"));
     Position before = game;

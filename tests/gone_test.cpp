@@ -105,8 +105,8 @@ TEST(NodeLimit, IsExact) {
     const std::regex nodes(R"(info .* nodes (\d+) .*)");
     for (int limit : {1, 500, 10017, 123456}) {
         SCOPED_TRACE(limit);
-        SessionResult result =
-            runSession("uci\nposition startpos moves e2e4\ngo nodes " + std::to_string(limit) + "\n");
+        SessionResult result = runSession("uci\nposition startpos moves e2e4\ngo nodes " +
+                                          std::to_string(limit) + "\n");
         std::istringstream output(result.output);
         long long last = -1;
         bool bestmove = false;

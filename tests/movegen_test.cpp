@@ -44,9 +44,9 @@ TEST(GenerateMoves, StartPositionOrder) {
 struct GenerationCase {
     const char* name;
     const char* fen;
-    const char* from;  // only this square's moves; empty: all
-    std::string all;       // the full list
-    std::string captures;  // the captures-only list
+    const char* from;         // only this square's moves; empty: all
+    std::string all;          // the full list
+    std::string captures;     // the captures-only list
     const char* before = "";  // moves made first, to reach a position no FEN may give
 };
 
@@ -74,7 +74,8 @@ const GenerationCase generationCases[] = {
      quiet("d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 d4d5 d4d6 d4d7 d4d8 d4d3 d4d2 d4d1"), ""},
     {"queen", "8/8/8/8/3Q4/7k/8/7K w - - 0 1", "d4",
      quiet("d4e4 d4f4 d4g4 d4h4 d4c4 d4b4 d4a4 d4c3 d4b2 d4a1 d4e5 d4f6 d4g7 d4h8 d4d5 d4d6 d4d7 "
-           "d4d8 d4d3 d4d2 d4d1 d4c5 d4b6 d4a7 d4e3 d4f2 d4g1"), ""},
+           "d4d8 d4d3 d4d2 d4d1 d4c5 d4b6 d4a7 d4e3 d4f2 d4g1"),
+     ""},
     {"queenBlocked", "8/8/3P1p2/8/3Q4/7k/8/7K w - - 0 1", "d4",
      "d4e4:200 d4f4:200 d4g4:200 d4h4:200 d4c4:200 d4b4:200 d4a4:200 d4c3:200 d4b2:200 d4a1:200 "
      "d4e5:200 d4f6:300 d4d5:200 d4d3:200 d4d2:200 d4d1:200 d4c5:200 d4b6:200 d4a7:200 d4e3:200 "
@@ -104,29 +105,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, Generation, ::testing::ValuesIn(generationCases)
 
 // The castling moves generated, by what stands around the king.
 TEST(GenerateMoves, CastlingConditions) {
-    const struct { const char* fen; const char* castlings; } cases[] = {
+    const struct {
+        const char* fen;
+        const char* castlings;
+    } cases[] = {
         {"4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},
-        {"4k3/8/b7/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},       // f1 attacked
-        {"4k3/8/8/8/8/4n3/8/R3K2R w KQ - 0 1", ""},          // d1 and f1 attacked
-        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},       // d1 attacked
-        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"}, // b1 may be attacked
-        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"}, // so may c1 and g1:
-        {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"}, // the legality test rejects them
+        {"4k3/8/b7/8/8/8/8/R3K2R w KQ - 0 1", "e1c1"},        // f1 attacked
+        {"4k3/8/8/8/8/4n3/8/R3K2R w KQ - 0 1", ""},           // d1 and f1 attacked
+        {"3rk3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1g1"},        // d1 attacked
+        {"1r2k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},  // b1 may be attacked
+        {"2r1k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},  // so may c1 and g1:
+        {"4k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "e1c1 e1g1"},  // the legality test rejects them
         {"4k3/8/8/8/8/8/8/RN2K2R w KQ - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/Rn2K2R w KQ - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R1B1K2R w KQ - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R2QK2R w KQ - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1", "e1c1"},
         {"4k3/8/8/8/8/8/8/R3K1NR w KQ - 0 1", "e1c1"},
-        {"4rk2/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},           // in check
+        {"4rk2/8/8/8/8/8/8/R3K2R w KQ - 0 1", ""},  // in check
         {"4k3/8/8/8/8/8/8/R3K2R w K - 0 1", "e1g1"},
         {"4k3/8/8/8/8/8/8/R3K2R w Q - 0 1", "e1c1"},
         {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", ""},
         {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8c8 e8g8"},
-        {"r3k2r/2P5/8/8/8/8/8/4K3 b kq - 0 1", "e8g8"},      // d8 attacked by the pawn
-        {"r3k2r/1N6/8/8/8/8/8/4K3 b kq - 0 1", "e8g8"},      // and by the knight
-        {"r3k2r/6P1/8/8/8/8/8/4K3 b kq - 0 1", "e8c8"},      // f8 attacked
-        {"r3k2r/4P3/8/8/8/8/8/4K3 b kq - 0 1", ""},          // d8 and f8 attacked, no check
+        {"r3k2r/2P5/8/8/8/8/8/4K3 b kq - 0 1", "e8g8"},  // d8 attacked by the pawn
+        {"r3k2r/1N6/8/8/8/8/8/4K3 b kq - 0 1", "e8g8"},  // and by the knight
+        {"r3k2r/6P1/8/8/8/8/8/4K3 b kq - 0 1", "e8c8"},  // f8 attacked
+        {"r3k2r/4P3/8/8/8/8/8/4K3 b kq - 0 1", ""},      // d8 and f8 attacked, no check
         {"r3k2r/8/8/8/8/8/8/4K3 b q - 0 1", "e8c8"},
         {"r3k2r/8/8/8/8/8/8/4K3 b k - 0 1", "e8g8"},
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQ - 0 1", ""},
@@ -180,8 +184,9 @@ std::vector<Move> scoredByHand(const Position& p, int capturesOnly) {
     std::vector<Move> moves = generated(p, capturesOnly);
     for (Move& move : moves) {
         const int piece = p.board[moveFrom(move)];
-        const uint32_t term = static_cast<uint32_t>(pstEntry(piece, moveTo(move)) -
-                                                    pstEntry(piece, moveFrom(move))) << 16;
+        const uint32_t term =
+            static_cast<uint32_t>(pstEntry(piece, moveTo(move)) - pstEntry(piece, moveFrom(move)))
+            << 16;
         const uint32_t word = static_cast<uint32_t>(move);
         move = static_cast<Move>(p.sideToMove == WHITE ? word + term : word - term);
     }
@@ -213,17 +218,20 @@ std::vector<Move> triedOrder(std::vector<Move> moves) {
 // in the order of the whole list, out of check and in it.
 TEST(GenerateMoves, CapturesFirstKeepTheOrder) {
     for (const auto& s : fens::TREE_STARTS) {
-        walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
-            if (!legal || ::testing::Test::HasFailure()) return;
-            MoveList list;
-            ASSERT_TRUE(generateScoredCapturesFirst(list, p));
-            std::vector<Move> split = triedOrder({list.moves, list.moves + list.count});
-            generateScoredQuiets(list, p, kingInCheck(p, p.sideToMove));
-            for (Move m : triedOrder({list.moves, list.moves + list.count})) split.push_back(m);
-            ASSERT_EQ(split, triedOrder(scoredGenerated(p, 0))) << s.fen;
-            generateAllScoredMoves(list, p, kingInCheck(p, p.sideToMove));
-            ASSERT_EQ(std::vector<Move>(list.moves, list.moves + list.count), scoredGenerated(p, 0));
-        });
+        walkTree(fromFen(s.fen), s.depth,
+                 [&](const Position&, Move, const Position& p, bool legal) {
+                     if (!legal || ::testing::Test::HasFailure()) return;
+                     MoveList list;
+                     ASSERT_TRUE(generateScoredCapturesFirst(list, p));
+                     std::vector<Move> split = triedOrder({list.moves, list.moves + list.count});
+                     generateScoredQuiets(list, p, kingInCheck(p, p.sideToMove));
+                     for (Move m : triedOrder({list.moves, list.moves + list.count}))
+                         split.push_back(m);
+                     ASSERT_EQ(split, triedOrder(scoredGenerated(p, 0))) << s.fen;
+                     generateAllScoredMoves(list, p, kingInCheck(p, p.sideToMove));
+                     ASSERT_EQ(std::vector<Move>(list.moves, list.moves + list.count),
+                               scoredGenerated(p, 0));
+                 });
     }
     MoveList list;
     Position ring = fromFen("QQQQQQQQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/kQQQQQQK b - - 0 1");
@@ -238,24 +246,26 @@ TEST(GenerateMoves, CapturesFirstKeepTheOrder) {
 // every square for both colours.
 TEST(GenerateMoves, CapturesOnlyAndAttacksAlongTrees) {
     for (const auto& s : fens::TREE_STARTS) {
-        walkTree(fromFen(s.fen), s.depth, [&](const Position&, Move, const Position& p, bool legal) {
-            if (!legal || ::testing::Test::HasFailure()) return;
-            std::vector<Move> all = generated(p), captures = generated(p, 1), expected;
-            for (Move move : all) {
-                ASSERT_EQ(movePromotion(move), PROMOTE_QUEEN);
-                ASSERT_LE(p.board[moveFrom(move)] ^ p.sideToMove, KING);
-                if (move >> 16 != 200) expected.push_back(move);
-            }
-            ASSERT_EQ(captures, expected) << s.fen;
-            ASSERT_EQ(scoredGenerated(p, 0), scoredByHand(p, 0)) << s.fen;
-            ASSERT_EQ(scoredGenerated(p, 1), scoredByHand(p, 1)) << s.fen;
-            for (int square = 21; square <= 98; square++) {
-                if (!isPlayable(square)) continue;
-                for (int colour : {WHITE, BLACK})
-                    ASSERT_EQ(squareAttacked(p, square, colour), attackedByScan(p, square, colour))
-                        << s.fen << " square " << square << " colour " << colour;
-            }
-        });
+        walkTree(fromFen(s.fen), s.depth,
+                 [&](const Position&, Move, const Position& p, bool legal) {
+                     if (!legal || ::testing::Test::HasFailure()) return;
+                     std::vector<Move> all = generated(p), captures = generated(p, 1), expected;
+                     for (Move move : all) {
+                         ASSERT_EQ(movePromotion(move), PROMOTE_QUEEN);
+                         ASSERT_LE(p.board[moveFrom(move)] ^ p.sideToMove, KING);
+                         if (move >> 16 != 200) expected.push_back(move);
+                     }
+                     ASSERT_EQ(captures, expected) << s.fen;
+                     ASSERT_EQ(scoredGenerated(p, 0), scoredByHand(p, 0)) << s.fen;
+                     ASSERT_EQ(scoredGenerated(p, 1), scoredByHand(p, 1)) << s.fen;
+                     for (int square = 21; square <= 98; square++) {
+                         if (!isPlayable(square)) continue;
+                         for (int colour : {WHITE, BLACK})
+                             ASSERT_EQ(squareAttacked(p, square, colour),
+                                       attackedByScan(p, square, colour))
+                                 << s.fen << " square " << square << " colour " << colour;
+                     }
+                 });
     }
 }
 
@@ -275,7 +285,7 @@ TEST(GenerateMoves, MoreMovesThanTheListHolds) {
         for (int file = 1; file <= 8; file++) {
             int from = 10 * (10 - rank) + file, piece = ring.board[from];
             if (!(piece & WHITE)) continue;
-            const int (*steps)[2] = piece == WHITE + QUEEN ? queen : king;
+            const int(*steps)[2] = piece == WHITE + QUEEN ? queen : king;
             for (int i = 0; i < 8; i++) {
                 const int* d = steps[i];
                 for (int f = file + d[0], r = rank + d[1]; f >= 1 && f <= 8 && r >= 1 && r <= 8;

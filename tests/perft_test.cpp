@@ -41,18 +41,18 @@ const PerftCase perftCases[] = {
     {"position2_1", PERFT_POSITION_2, "", 1, 48},
     {"position2_2", PERFT_POSITION_2, "", 2, 2039},
     {"position2_3", PERFT_POSITION_2, "", 3, 97862},
-    {"position2_4", PERFT_POSITION_2, "", 4, 4074224},      // published 4085603
+    {"position2_4", PERFT_POSITION_2, "", 4, 4074224},  // published 4085603
     {"position3_5", PERFT_POSITION_3, "", 5, 674624},
-    {"position3_6", PERFT_POSITION_3, "", 6, 11024419},     // published 11030083
+    {"position3_6", PERFT_POSITION_3, "", 6, 11024419},  // published 11030083
     {"position4_1", PERFT_POSITION_4, "", 1, 6},
-    {"position4_2", PERFT_POSITION_4, "", 2, 228},          // published 264
-    {"position4_3", PERFT_POSITION_4, "", 3, 8087},         // published 9467
-    {"position4_4", PERFT_POSITION_4, "", 4, 320802},       // published 422333
+    {"position4_2", PERFT_POSITION_4, "", 2, 228},     // published 264
+    {"position4_3", PERFT_POSITION_4, "", 3, 8087},    // published 9467
+    {"position4_4", PERFT_POSITION_4, "", 4, 320802},  // published 422333
     {"position4mirrored_4", PERFT_POSITION_4_MIRRORED, "", 4, 320802},
-    {"position5_1", PERFT_POSITION_5, "", 1, 41},           // published 44
-    {"position5_2", PERFT_POSITION_5, "", 2, 1373},         // published 1486
-    {"position5_3", PERFT_POSITION_5, "", 3, 54007},        // published 62379
-    {"position5_4", PERFT_POSITION_5, "", 4, 1806790},      // published 2103487
+    {"position5_1", PERFT_POSITION_5, "", 1, 41},       // published 44
+    {"position5_2", PERFT_POSITION_5, "", 2, 1373},     // published 1486
+    {"position5_3", PERFT_POSITION_5, "", 3, 54007},    // published 62379
+    {"position5_4", PERFT_POSITION_5, "", 4, 1806790},  // published 2103487
     // Games played from the start position (figures computed independently
     // from the engine's rules).
     {"queensGambitAccepted", "", "d2d4 d7d5 c2c4 d5c4 g1f3 g8f6 e2e3 e7e6 f1c4 c7c5", 4, 1630354},
@@ -89,7 +89,8 @@ TEST_P(Perft, ToolCountsAlike) {
     if (!std::filesystem::exists(tool)) GTEST_SKIP() << "tenby-perft is not built";
     const std::string position = c.fen[0] ? "--fen '" + std::string(c.fen) + "'" : c.moves;
     for (const char* way : {"--make", "", "--hash 4"}) {
-        const std::string command = tool + " " + std::to_string(c.depth) + " " + way + " " + position;
+        const std::string command =
+            tool + " " + std::to_string(c.depth) + " " + way + " " + position;
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         int64_t nodes = -1;

@@ -159,8 +159,8 @@ std::optional<ThinkingLine> thinkingLine(const std::string& line) {
     static const std::regex form(R"((\d+) (-?\d+) (\d+) (\d+) (\*?)([a-h][1-8][a-h][1-8]))");
     std::smatch field;
     if (!std::regex_match(line, field, form)) return std::nullopt;
-    return ThinkingLine{std::stoi(field[1]), std::stoi(field[2]), std::stoll(field[3]),
-                        std::stoll(field[4]), field[5] == "*", field[6]};
+    return ThinkingLine{std::stoi(field[1]),  std::stoi(field[2]), std::stoll(field[3]),
+                        std::stoll(field[4]), field[5] == "*",     field[6]};
 }
 
 std::optional<std::string> moveLine(const std::string& line) {
@@ -269,8 +269,8 @@ const std::string ANSWER = "~\nmove [a-h][1-8][a-h][1-8]\n";
 struct OutputCase {
     const char* name;
     std::string input;
-    std::string shape;       // pattern for the output's shape
-    const char* movesBefore; // the game before the engine's first searched move, or null
+    std::string shape;        // pattern for the output's shape
+    const char* movesBefore;  // the game before the engine's first searched move, or null
 };
 
 const OutputCase OUTPUT_CASES[] = {
@@ -282,8 +282,8 @@ const OutputCase OUTPUT_CASES[] = {
     {"GoTwicePlaysBothSides", "new\ngo\ngo\n", OPENING + ANSWER, nullptr},
     {"ForceStopsTheEngineAnswering", "new\ne2e4\nforce\nd2d4\n", ANSWER, "e2e4"},
     {"WhiteStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\ne7e5\nwhite\n", "", nullptr},
-    {"WhiteThinksOnAnyNextLine", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n",
-     ANSWER, "e2e4 e7e5"},
+    {"WhiteThinksOnAnyNextLine", "new\nforce\ne2e4\ne7e5\nwhite\nhello there\n", ANSWER,
+     "e2e4 e7e5"},
     {"WhiteAtTheStartThenAnEmptyLine", "new\nwhite\n\n", OPENING, nullptr},
     {"BlackStartsNoThinkOnItsOwnLine", "new\nforce\ne2e4\nblack\n", "", nullptr},
     {"BlackThenAnEmptyLineThinks", "new\nforce\ne2e4\nblack\n\n", ANSWER, "e2e4"},
@@ -309,8 +309,7 @@ const OutputCase OUTPUT_CASES[] = {
     {"UnknownQuitIsNoQuit", "new\nQuit\ne2e4\n", ANSWER, "e2e4"},
     // "quit" is a line like any other: an engine on move moves first.
     {"QuitOnMoveAtTheStartMovesFirst", "new\nwhite\nquit\ngo\n", OPENING, nullptr},
-    {"QuitOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER,
-     "e2e4"},
+    {"QuitOnMoveThinksFirst", "new\nforce\ne2e4\nblack\nquit\ngo\n", ANSWER, "e2e4"},
 };
 
 // Cases print as their names in test listings.
@@ -324,8 +323,9 @@ TEST_P(Output, Moves) {
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
     std::vector<Think> thinks = checkedThinks(result.output);
     std::string shape = shapeOf(thinks);
-    EXPECT_TRUE(std::regex_match(shape, std::regex(session.shape)))
-        << "output shape:\n" << shape << "full output:\n" << result.output;
+    EXPECT_TRUE(std::regex_match(shape, std::regex(session.shape))) << "output shape:\n"
+                                                                    << shape << "full output:\n"
+                                                                    << result.output;
     if (session.movesBefore) {
         ASSERT_FALSE(thinks.empty());
         size_t searched = thinks[0].lines.empty() ? 1 : 0;
@@ -348,8 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Protocol, Output, testing::ValuesIn(OUTPUT_CASES),
 // and its summary carries the figures of its last thinking line.
 
 struct LogStep {
-    LogStep(std::string text, std::optional<std::string> board = std::nullopt,
-            bool engine = false)
+    LogStep(std::string text, std::optional<std::string> board = std::nullopt, bool engine = false)
         : line(std::move(text)), game(std::move(board)), engineMoves(engine) {}
     std::string line;
     std::optional<std::string> game;
@@ -378,8 +377,8 @@ std::string maskClock(const std::string& log) {
             long long nodes = std::stoll(field[2]), time = std::stoll(field[3]);
             long long rate = time != 0 ? nodes * 1000 / time : 0;
             std::string rateText = std::stoll(field[4]) == rate ? "#" : "wrong";
-            line = "Eval: " + field[1].str() + "  Nodes " + field[2].str() +
-                   "  Time #  NPS " + rateText + line.substr(body.size());
+            line = "Eval: " + field[1].str() + "  Nodes " + field[2].str() + "  Time #  NPS " +
+                   rateText + line.substr(body.size());
         }
         masked += line;
         start = end;
@@ -442,44 +441,67 @@ std::string expectedLog(const std::vector<LogStep>& steps, const std::vector<Thi
 const std::string KNIGHT_PROMOTION = "a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8n";
 
 const LogCase LOG_CASES[] = {
-    {"TypicalExchangeAsBlack",
-     {{"new\n"}, {"e2e4\n", "e2e4", true}, {"quit\n"}},
-     "e7e5\n"},
-    {"OpeningMoveWithTheStartUpSummary",
-     {{"new\n"}, {"go\n", "", true}, {"quit\n"}},
-     ""},
+    {"TypicalExchangeAsBlack", {{"new\n"}, {"e2e4\n", "e2e4", true}, {"quit\n"}}, "e7e5\n"},
+    {"OpeningMoveWithTheStartUpSummary", {{"new\n"}, {"go\n", "", true}, {"quit\n"}}, ""},
     {"SecondOpeningShowsThePreviousThink",
      {{"new\n"}, {"e2e4\n", "e2e4", true}, {"new\n"}, {"go\n", "", true}},
      ""},
     {"AGameAsWhite",
-     {{"new\n"}, {"white\n"}, {"\n", "", true}, {"e7e5\n", "+", true},
-      {"g8f6\n", "+", true}},
+     {{"new\n"}, {"white\n"}, {"\n", "", true}, {"e7e5\n", "+", true}, {"g8f6\n", "+", true}},
      ""},
     {"UndoAndRemoveReplayTheRecord",
-     {{"new\n"}, {"force\n"}, {"e2e4 e7e5 g1f3"}, {"undo\n"},
-      {"g1e2\n", "e2e4 e7e5 g1e2"}, {"remove\n"}, {"d7d6\n", "e2e4 d7d6"}, {"remove\n"},
-      {"remove\n"}, {"d2d4\n", "d2d4"}, {"undo\n"}, {"undo\n"}, {"b1c3\n", "b1c3"}},
+     {{"new\n"},
+      {"force\n"},
+      {"e2e4 e7e5 g1f3"},
+      {"undo\n"},
+      {"g1e2\n", "e2e4 e7e5 g1e2"},
+      {"remove\n"},
+      {"d7d6\n", "e2e4 d7d6"},
+      {"remove\n"},
+      {"remove\n"},
+      {"d2d4\n", "d2d4"},
+      {"undo\n"},
+      {"undo\n"},
+      {"b1c3\n", "b1c3"}},
      ""},
     {"TakeBacksAroundTheEnginesMoves",
-     {{"new\n"}, {"e2e4\n", "e2e4", true}, {"undo\n"}, {"\n", "e2e4", true},
-      {"remove\n"}, {"d2d4\n", "d2d4", true}, {"remove\n"}, {"remove\n"},
+     {{"new\n"},
+      {"e2e4\n", "e2e4", true},
+      {"undo\n"},
+      {"\n", "e2e4", true},
+      {"remove\n"},
+      {"d2d4\n", "d2d4", true},
+      {"remove\n"},
+      {"remove\n"},
       {"e2e4\n", "e2e4", true}},
      ""},
     {"AKnightPromotionSurvivesATakeBack",
-     {{"new\n"}, {"force\n"}, {KNIGHT_PROMOTION}, {"g7g6\n", "+"}, {"undo\n"},
+     {{"new\n"},
+      {"force\n"},
+      {KNIGHT_PROMOTION},
+      {"g7g6\n", "+"},
+      {"undo\n"},
       {"h7h6\n", KNIGHT_PROMOTION + " h7h6"}},
      ""},
     {"LinesThatAreNotMoves",
-     {{"new\n"}, {"force\n"}, {" e2e4\n"}, {"E2e4\n"}, {"e9e4\n"}, {"i2i4\n"}, {"\n"},
-      {"\t\n"}, {"black\n"}, {"force\n"}, {"e2e4 and more words\n", "e2e4"},
-      {"e7e5\n", "+"}, {"g1f3", "+"}},
+     {{"new\n"},
+      {"force\n"},
+      {" e2e4\n"},
+      {"E2e4\n"},
+      {"e9e4\n"},
+      {"i2i4\n"},
+      {"\n"},
+      {"\t\n"},
+      {"black\n"},
+      {"force\n"},
+      {"e2e4 and more words\n", "e2e4"},
+      {"e7e5\n", "+"},
+      {"g1f3", "+"}},
      ""},
     {"QuitOnMoveMovesFirst",
      {{"new\n"}, {"force\n"}, {"e2e4\n", "e2e4"}, {"black\n"}, {"quit\n", "e2e4", true}},
      "go\n"},
-    {"QuitOnMoveAtTheStart",
-     {{"new\n"}, {"white\n"}, {"quit\n", "", true}},
-     "go\n"},
+    {"QuitOnMoveAtTheStart", {{"new\n"}, {"white\n"}, {"quit\n", "", true}}, "go\n"},
 };
 
 void PrintTo(const LogCase& session, std::ostream* out) { *out << session.name; }
@@ -557,7 +579,8 @@ TEST_P(NoLegalMove, NoMoveSent) {
     EXPECT_EQ(result.output, "");
     std::string log = maskClock(result.log);
     std::string tail = log.substr(log.rfind(" : PCSq: "));
-    std::string summary = "Eval: " + std::to_string(session.score) + R"(  Nodes (\d+)  Time #  NPS #\n)";
+    std::string summary =
+        "Eval: " + std::to_string(session.score) + R"(  Nodes (\d+)  Time #  NPS #\n)";
     std::regex expected(R"( : PCSq: -?\d+\n\n> )" + std::string(session.side) + R"(\n\n> \n\n)" +
                         summary + R"(> anything\n\n)" + summary);
     std::smatch nodes;
@@ -621,8 +644,8 @@ INSTANTIATE_TEST_SUITE_P(Protocol, OpponentPromotion, testing::ValuesIn(PROMOTIO
 
 TEST(EnginePromotion, SentInFourCharactersAndMadeAQueen) {
     // White to move after 4...Nc6 takes the rook on a8 with promotion.
-    SessionResult result = runSession(
-        "new\nforce\na2a4\nb7b5\na4b5\na7a6\nb5a6\nc8b7\na6b7\nb8c6\ngo\n");
+    SessionResult result =
+        runSession("new\nforce\na2a4\nb7b5\na4b5\na7a6\nb5a6\nc8b7\na6b7\nb8c6\ngo\n");
     EXPECT_EQ(result.status, ENGINE_EXIT_STATUS);
     std::vector<Think> thinks = checkedThinks(result.output);
     ASSERT_EQ(thinks.size(), 1u);
@@ -650,8 +673,7 @@ struct BudgetCase {
 const BudgetCase BUDGET_CASES[] = {
     {"NoTimeLineMeansNoBudget", "new\ne2e4\n", {0}},
     {"TimeGivesAThirtiethOfTheClock", "new\ntime 1500\ne2e4\n", {25}},
-    {"TimeOnMoveCountsFromTheNextThink",
-     "new\nforce\ne2e4\nblack\ntime 1500\nd2d4\n", {0, 25}},
+    {"TimeOnMoveCountsFromTheNextThink", "new\nforce\ne2e4\nblack\ntime 1500\nd2d4\n", {0, 25}},
     {"LevelsSecondFigureReplacesFirst", "new\nlevel 40 1500 0\ntime\ne2e4\n", {25}},
     {"LevelAloneSetsNoBudget", "new\nlevel 40 1500 0\ne2e4\n", {0}},
     {"LevelStopsReadingAtAColon", "new\nlevel 0 0 1\nlevel 40 0:30 0\ntime\ne2e4\n", {50}},
@@ -746,10 +768,9 @@ TEST_P(Reference, Lines) {
         std::optional<ThinkingLine> thinking = thinkingLine(line);
         ASSERT_TRUE(thinking) << line;
         think.lines.push_back(*thinking);
-        std::string withoutTime = std::to_string(thinking->depth) + " " +
-                                  std::to_string(thinking->score) + " " +
-                                  std::to_string(thinking->nodes) + " " +
-                                  (thinking->marked ? "*" : "") + thinking->move;
+        std::string withoutTime =
+            std::to_string(thinking->depth) + " " + std::to_string(thinking->score) + " " +
+            std::to_string(thinking->nodes) + " " + (thinking->marked ? "*" : "") + thinking->move;
         EXPECT_EQ(withoutTime, expected);
     }
     if (!reference.summary) return;  // the engine thinks on; the test ends it

@@ -85,13 +85,27 @@ struct HandLine {
 // White's b-knight out and back only at the end, Black's shuffling meanwhile.
 const char* const LONG_WALK =
     "b1c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
-    "c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 ""c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
+    "c3e4 c6b8 e4c3 b8c6 "
     "c3b1 c6b8";
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -130,8 +144,10 @@ TEST(ExpectedLine, EndsWhereTheGameIsDrawn) {
         SCOPED_TRACE(c.name);
         freshSearchState();
         Position game = fromFen(c.fen);
-        if (c.fen[0]) newGameFrom(game, game, c.halfmoves);
-        else newGame(game);
+        if (c.fen[0])
+            newGameFrom(game, game, c.halfmoves);
+        else
+            newGame(game);
         for (const std::string& text : words(c.played))
             ASSERT_TRUE(playMove(game, legalMoveFromText(game, text.c_str()))) << text;
         EXPECT_EQ(HandLine(gameRecord, game, c.line).expected(), c.expected);

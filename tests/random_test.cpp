@@ -26,7 +26,8 @@ TEST(Random, FirstDrawsAsGlibcGivesThem) {
     };
     for (size_t s = 0; s < std::size(SEEDS); s++) {
         seedRandom(SEEDS[s]);
-        for (int i = 0; i < 5; i++) EXPECT_EQ(drawRandom(), expected[s][i]) << SEEDS[s] << " draw " << i;
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(drawRandom(), expected[s][i]) << SEEDS[s] << " draw " << i;
     }
     seedRandom(1);
     for (int i = 0; i < 999; i++) drawRandom();

@@ -14,7 +14,8 @@ int rankOf(int square) { return square / 8; }
 bool onBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
 int sign(bool white) { return white ? 1 : -1; }
 
-const int knightJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+const int knightJumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                               {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 const int kingSteps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 const int straightLines[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 const int diagonalLines[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
@@ -42,7 +43,8 @@ bool attackedBy(const Board& board, int square, bool white) {
     for (auto& s : kingSteps)
         if (holds(board, file + s[0], rank + s[1], white, KING)) return true;
     int pawnRank = rank - sign(white);  // a white pawn strikes upwards, so it stands below
-    if (holds(board, file - 1, pawnRank, white, PAWN) || holds(board, file + 1, pawnRank, white, PAWN))
+    if (holds(board, file - 1, pawnRank, white, PAWN) ||
+        holds(board, file + 1, pawnRank, white, PAWN))
         return true;
     return lineReaches(board, file, rank, straightLines, white, ROOK) ||
            lineReaches(board, file, rank, diagonalLines, white, BISHOP);
@@ -76,7 +78,8 @@ void pawnMoves(const Board& board, int from, std::vector<Move>& moves) {
         if (!onBoard(file + df, ahead)) continue;
         int to = ahead * 8 + file + df;
         int target = board.square[to];
-        if ((target != 0 && (target > 0) != white) || to == board.epTarget) addPawnMove(moves, from, to);
+        if ((target != 0 && (target > 0) != white) || to == board.epTarget)
+            addPawnMove(moves, from, to);
     }
 }
 
@@ -104,7 +107,8 @@ void castlingMoves(const Board& board, std::vector<Move>& moves) {
     int kingSide = white ? 0 : 2, queenSide = kingSide + 1;
     const int8_t* sq = board.square;
     if (board.castling[kingSide] && sq[home + 3] == sign(white) * ROOK && sq[home + 1] == 0 &&
-        sq[home + 2] == 0 && !attackedBy(board, home + 1, !white) && !attackedBy(board, home + 2, !white))
+        sq[home + 2] == 0 && !attackedBy(board, home + 1, !white) &&
+        !attackedBy(board, home + 2, !white))
         moves.push_back({home, home + 2, 0});
     if (board.castling[queenSide] && sq[home - 4] == sign(white) * ROOK && sq[home - 1] == 0 &&
         sq[home - 2] == 0 && sq[home - 3] == 0 && !attackedBy(board, home - 1, !white) &&
@@ -210,11 +214,13 @@ void makeMove(Board& board, const Move& move) {
         board.square[rookTo] = board.square[rookFrom];
         board.square[rookFrom] = 0;
     }
-    board.square[move.to] = static_cast<int8_t>(move.promotion ? sign(white) * move.promotion : piece);
+    board.square[move.to] =
+        static_cast<int8_t>(move.promotion ? sign(white) * move.promotion : piece);
     board.square[move.from] = 0;
     loseRightsAt(board, move.from);
     loseRightsAt(board, move.to);
-    board.epTarget = kind == PAWN && std::abs(move.to - move.from) == 16 ? (move.from + move.to) / 2 : -1;
+    board.epTarget =
+        kind == PAWN && std::abs(move.to - move.from) == 16 ? (move.from + move.to) / 2 : -1;
     board.whiteToMove = !board.whiteToMove;
 }
 
@@ -240,7 +246,8 @@ bool findMove(const Board& board, const std::string& text, Move& move) {
     std::string wanted = text;
     for (const Move& m : legalMoves(board)) {
         std::string name = moveText(m);
-        if (name == wanted || (wanted.size() == 4 && m.promotion == QUEEN && name.substr(0, 4) == wanted)) {
+        if (name == wanted ||
+            (wanted.size() == 4 && m.promotion == QUEEN && name.substr(0, 4) == wanted)) {
             move = m;
             return true;
         }

@@ -13,8 +13,8 @@ enum Piece : int8_t { PAWN = 1, KNIGHT, BISHOP, ROOK, QUEEN, KING };
 struct Board {
     int8_t square[64];  // rank * 8 + file, rank 0 = rank 1, file 0 = a
     bool whiteToMove;
-    bool castling[4];   // white king side, white queen side, black king side, black queen side
-    int epTarget;       // the square a pawn just passed over with a double step, or -1
+    bool castling[4];  // white king side, white queen side, black king side, black queen side
+    int epTarget;      // the square a pawn just passed over with a double step, or -1
 };
 
 struct Move {

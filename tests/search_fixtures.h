@@ -62,9 +62,8 @@ inline std::vector<std::string> caughtExpectedLines;
 inline void catchLine(void*, const ThinkReport& report) {
     char text[5];
     formatMove(report.move, text);
-    caughtLines.push_back(std::to_string(report.depth) + " " + std::to_string(report.score) +
-                          " " + std::to_string(report.nodes) + " " + (report.newBest ? "*" : "") +
-                          text);
+    caughtLines.push_back(std::to_string(report.depth) + " " + std::to_string(report.score) + " " +
+                          std::to_string(report.nodes) + " " + (report.newBest ? "*" : "") + text);
     std::string line;
     for (int i = 0; i < report.lineLength; i++) {
         formatMove(report.line[i], text);

@@ -242,8 +242,8 @@ TEST_F(SearchNode, TimeOutUnwindsKeepingTheBestRootMoveSoFar) {
         // enters no node.
         EXPECT_GT(cut.nodes, cutAfter);
         EXPECT_EQ(searchState().state.nextTimeCheck, cut.nodes + TIME_CHECK_INTERVAL);
-        EXPECT_EQ(cut.lines, std::vector<std::string>(full.lines.begin(),
-                                                      full.lines.begin() + shown));
+        EXPECT_EQ(cut.lines,
+                  std::vector<std::string>(full.lines.begin(), full.lines.begin() + shown));
         if (shown == 0) {
             EXPECT_EQ(cut.slot, 0);
         } else {

@@ -145,7 +145,8 @@ void playGame(int seed, Tally& tally) {
         send(*e, "force");
         for (const std::string& m : opening) send(*e, m);
     }
-    if (twoEngines) send(*engines[board.whiteToMove ? 1 : 0], board.whiteToMove ? "black" : "white");
+    if (twoEngines)
+        send(*engines[board.whiteToMove ? 1 : 0], board.whiteToMove ? "black" : "white");
 
     bool goNeeded = true;
     while (state < 0) {

@@ -97,11 +97,21 @@ TEST_F(Deepening, StopsByMateRuleAndReturnsNothingWithoutMoves) {
         int score;
         int64_t nodes;  // checked when not 0
     } cases[] = {
-        {"scholars mate", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", "",
-         {"2 19999 h5f7"}, "h5f7", MATE_SCORE - 1, 0},
+        {"scholars mate",
+         "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4",
+         "",
+         {"2 19999 h5f7"},
+         "h5f7",
+         MATE_SCORE - 1,
+         0},
         {"fools mate", "", "f2f3 e7e5 g2g4", {"2 19999 d8h4"}, "d8h4", MATE_SCORE - 1, 0},
         {"knight check, bishop mate",
-         "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", "", {"2 19997 d5f6", "3 19997 d5f6", "4 19997 d5f6"}, "d5f6", MATE_SCORE - 3, 0},
+         "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10",
+         "",
+         {"2 19997 d5f6", "3 19997 d5f6", "4 19997 d5f6"},
+         "d5f6",
+         MATE_SCORE - 3,
+         0},
         {"mated", fens::BLACK_MATED, "", {}, "", -MATE_SCORE, 3},
         {"stalemated", fens::BLACK_STALEMATED, "", {}, "", 0, 189},
     };
@@ -131,8 +141,10 @@ TEST_F(Deepening, CutIterationKeepsItsBestMoveAndTheOldScore) {
     } cases[] = {
         // Two root moves finished: the second is taken, with the score
         // carried over from the last think.
-        {"cut after two moves", "rqqqkqqr/8/8/8/8/8/8/RQQQKQQR w - - 0 10",
-         {"2 0 2287 *b1b8", "2 6 6928 *c1c8", "2 123 10001 c1c8"}, "c1c8"},
+        {"cut after two moves",
+         "rqqqkqqr/8/8/8/8/8/8/RQQQKQQR w - - 0 10",
+         {"2 0 2287 *b1b8", "2 6 6928 *c1c8", "2 123 10001 c1c8"},
+         "c1c8"},
         // The first root move alone passes 10000 nodes: nothing is scored,
         // and the first legal move in generation order is played.
         {"cut inside the first move", "qqqqkqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 10", {}, "a1b2"},
@@ -205,9 +217,16 @@ TEST(TimeBudget, OneThirtiethOfTheClockPlusTheIncrement) {
     const struct {
         int clockTime, increment, budget;
     } cases[] = {
-        {30000, 0, 10000000}, {600, 2, 2200000}, {29, 0, 0},     {30, 0, 10000},
-        {0, 0, 0},            {59, 1, 1010000},  {6000000, 0, 2000000000},
-        {INT_MAX, 0, INT_MAX}, {0, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MAX},
+        {30000, 0, 10000000},
+        {600, 2, 2200000},
+        {29, 0, 0},
+        {30, 0, 10000},
+        {0, 0, 0},
+        {59, 1, 1010000},
+        {6000000, 0, 2000000000},
+        {INT_MAX, 0, INT_MAX},
+        {0, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MAX},
     };
     for (const auto& c : cases)
         EXPECT_EQ(versionOneBudget(c.clockTime, c.increment), c.budget)

@@ -48,8 +48,10 @@ TEST_F(TransTable, MateScoresCountFromTheProbingPly) {
 
 TEST_F(TransTable, ShallowEntryGivesItsMoveButNoScore) {
     const uint64_t key = keyOf(99, 5);
-    const struct { int storedDepth, wantedDepth; bool scoreUsable; } cases[] = {
-        {5, 3, true}, {3, 3, true}, {2, 3, false}, {0, 1, false}};
+    const struct {
+        int storedDepth, wantedDepth;
+        bool scoreUsable;
+    } cases[] = {{5, 3, true}, {3, 3, true}, {2, 3, false}, {0, 1, false}};
     for (const auto& c : cases) {
         storeEntry(key, 17, 1234, {c.storedDepth, 0, FULL_ALPHA, FULL_BETA});
         ProbeResult probe = probeEntry(key, {c.wantedDepth, 0, FULL_ALPHA, FULL_BETA});
@@ -95,8 +97,9 @@ TEST_F(TransTable, BoundsServeOnlyTheWindowsTheyDecide) {
 TEST_F(TransTable, StoredMovesComeBackAsSigned16Bits) {
     const Move e2e4 = moveOf("e2e4");
     ASSERT_EQ(movePromotion(e2e4), PROMOTE_QUEEN);
-    const struct { int stored, read; } cases[] = {
-        {e2e4 & 0xFFFF, (e2e4 & 0xFFFF) - 65536}, {0, 0}, {1, 1}, {8276, 8276}};
+    const struct {
+        int stored, read;
+    } cases[] = {{e2e4 & 0xFFFF, (e2e4 & 0xFFFF) - 65536}, {0, 0}, {1, 1}, {8276, 8276}};
     const uint64_t key = keyOf(3, 3);
     for (const auto& c : cases) {
         storeEntry(key, 0, c.stored, {1, 0, FULL_ALPHA, FULL_BETA});
@@ -105,7 +108,10 @@ TEST_F(TransTable, StoredMovesComeBackAsSigned16Bits) {
 }
 
 TEST_F(TransTable, LocksAreTheSignedUpperHalf) {
-    const struct { uint64_t key; int64_t lock; } cases[] = {
+    const struct {
+        uint64_t key;
+        int64_t lock;
+    } cases[] = {
         {keyOf(0, 5), 0},
         {keyOf(0x7FFFFFFF, 5), 0x7FFFFFFF},
         {keyOf(0x80000000, 5), INT32_MIN},

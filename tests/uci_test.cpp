@@ -71,7 +71,8 @@ std::optional<InfoLine> infoLine(const std::string& line) {
         R"(info depth (\d+) seldepth \d+ score ((?:cp|mate) -?\d+) time (\d+) nodes (\d+) nps (\d+) hashfull \d+(?: pv((?: [a-h][1-8][a-h][1-8][nbrq]?)+))?)");
     std::smatch field;
     if (!std::regex_match(line, field, form)) return std::nullopt;
-    return InfoLine{std::stoi(field[1]), field[2], std::stoll(field[3]), std::stoll(field[4]),
+    return InfoLine{std::stoi(field[1]),  field[2],
+                    std::stoll(field[3]), std::stoll(field[4]),
                     std::stoll(field[5]), wordsOf(field[6])};
 }
 
@@ -109,9 +110,9 @@ struct GoOutput {
     std::vector<InfoLine> infos;
     std::vector<std::string> progress;  // how far the search has come, with no score
     std::vector<std::string> others;    // lines neither info nor bestmove
-    std::string bestmove;             // empty when none came in time
-    std::string ponder;               // the reply it names, if any
-    double milliseconds;              // from the go to the best move
+    std::string bestmove;               // empty when none came in time
+    std::string ponder;                 // the reply it names, if any
+    double milliseconds;                // from the go to the best move
 };
 
 // "bestmove M [ponder P]" into its moves.
@@ -138,9 +139,12 @@ GoOutput readGo(EngineProcess& engine, Clock::time_point start, double seconds =
             readBestMove(line, output.bestmove, output.ponder);
             break;
         }
-        if (auto info = infoLine(line)) output.infos.push_back(*info);
-        else if (isProgressLine(line)) output.progress.push_back(line);
-        else output.others.push_back(line);
+        if (auto info = infoLine(line))
+            output.infos.push_back(*info);
+        else if (isProgressLine(line))
+            output.progress.push_back(line);
+        else
+            output.others.push_back(line);
     }
     return output;
 }
@@ -160,7 +164,8 @@ std::string goFaults(const GoOutput& output, const rules::Board& board) {
     if (output.infos.empty()) faults += "no info line with a score\n";
     for (const InfoLine& info : output.infos) {
         std::string fault = lineFaults(board, info.pv);
-        if (!fault.empty()) faults += "depth " + std::to_string(info.depth) + " pv: " + fault + "\n";
+        if (!fault.empty())
+            faults += "depth " + std::to_string(info.depth) + " pv: " + fault + "\n";
         // The time is cut to whole milliseconds, the rate reckoned before.
         if (info.time > 0 && (info.nps > info.nodes * 1000 / info.time ||
                               info.nps < info.nodes * 1000 / (info.time + 1) - 1))
@@ -245,12 +250,23 @@ TEST(UciHandshake, WithinATenthOfASecond) {
 // Lines that are answered by nothing: the readyok after each shows that the
 // engine took it and went on.
 const char* const QUIET_LINES[] = {
-    "debug on", "debug off", "register later", "stop", "ponderhit", "ucinewgame",
-    "setoption name Hash value 16", "setoption name Threads value 1", "setoption",
+    "debug on",
+    "debug off",
+    "register later",
+    "stop",
+    "ponderhit",
+    "ucinewgame",
+    "setoption name Hash value 16",
+    "setoption name Threads value 1",
+    "setoption",
     // a name past any option's length, in several words
     ("setoption name ThisOptionNameIsLongerThanAnyOptionTheEngineCouldEverHaveByFar Log File "
      "value x"),
-    "foo bar", "", "   ", "position startpos", "position startpos moves",
+    "foo bar",
+    "",
+    "   ",
+    "position startpos",
+    "position startpos moves",
     "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
 };
 
@@ -306,10 +322,10 @@ struct GoCase {
     const char* fen;    // "" for the start position
     const char* moves;  // played after it
     const char* go;
-    double earliestMs, latestMs;  // when the best move may come
-    int lastDepth;                // of the last info line; -1 not checked
-    const char* bestmove;         // or nullptr: any legal move
-    const char* lastScore;        // of the last info line, or nullptr
+    double earliestMs, latestMs;       // when the best move may come
+    int lastDepth;                     // of the last info line; -1 not checked
+    const char* bestmove;              // or nullptr: any legal move
+    const char* lastScore;             // of the last info line, or nullptr
     long long fewestNodes, mostNodes;  // of the search, by the log's summary; 0: not checked
 };
 
@@ -322,8 +338,8 @@ const GoCase GO_CASES[] = {
     {"DepthEndsAfterItsIteration", "", "", "go depth 4", 0, ANY_TIME, 4, nullptr, nullptr, 0, 0},
     {"DepthBelowTheFirstIterationSearchesIt", "", "e2e4", "go depth 1", 0, ANY_TIME, 2, nullptr,
      nullptr, 0, 0},
-    {"DepthBeyondTheLastIsTheLast", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "", "go depth 99", 0,
-     ANY_TIME, 15, nullptr, "cp 0", 0, 0},
+    {"DepthBeyondTheLastIsTheLast", "8/8/8/4k3/8/8/8/4K3 w - - 0 1", "", "go depth 99", 0, ANY_TIME,
+     15, nullptr, "cp 0", 0, 0},
     // The node count is exact.
     {"NodesEndTheSearch", "", "", "go nodes 30000", 0, ANY_TIME, -1, nullptr, nullptr, 30000,
      30000},
@@ -337,8 +353,8 @@ const GoCase GO_CASES[] = {
     // A thirtieth of 3 s is 100 ms: no new iteration after half of it.
     {"WhitesClockForWhite", "", "", "go wtime 3000 btime 100000", 50, 100 + BUDGET_SLACK_MS, -1,
      nullptr, nullptr, 0, 0},
-    {"BlacksClockForBlack", "", "e2e4", "go wtime 100000 btime 3000", 50, 100 + BUDGET_SLACK_MS,
-     -1, nullptr, nullptr, 0, 0},
+    {"BlacksClockForBlack", "", "e2e4", "go wtime 100000 btime 3000", 50, 100 + BUDGET_SLACK_MS, -1,
+     nullptr, nullptr, 0, 0},
     {"MovesToGoLeavesTheThirtieth", "", "", "go wtime 3000 btime 3000 movestogo 5", 50,
      100 + BUDGET_SLACK_MS, -1, nullptr, nullptr, 0, 0},
     // 600/30 + 200 = 220 ms, within half of what is left after the reserve.
@@ -355,8 +371,7 @@ const GoCase GO_CASES[] = {
      nullptr, nullptr, 0, 0},
     {"SearchmovesPassedOver", "", "", "go searchmoves e2e4 d2d4 depth 3", 0, ANY_TIME, 3, nullptr,
      nullptr, 0, 0},
-    {"MateLimitFindsTheMate", MATE_IN_ONE, "", "go mate 1", 0, ANY_TIME, 2, "a1a8", "mate 1", 0,
-     0},
+    {"MateLimitFindsTheMate", MATE_IN_ONE, "", "go mate 1", 0, ANY_TIME, 2, "a1a8", "mate 1", 0, 0},
     {"FenPosition", fens::PERFT_POSITION_2, "", "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr, 0,
      0},
     {"FenWithMoves", fens::PERFT_POSITION_2, "e1g1 e8c8 e5f7", "go depth 3", 0, ANY_TIME, 3,
@@ -365,11 +380,11 @@ const GoCase GO_CASES[] = {
      "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr, 0, 0},
     {"UnderPromotionReceived", PROMOTION, "a7a8n", "go depth 3", 0, ANY_TIME, 3, nullptr, nullptr,
      0, 0},
-    {"PromotionSentWithItsLetter", PROMOTION, "", "go depth 4", 0, ANY_TIME, 4, "a7a8q", nullptr,
-     0, 0},
+    {"PromotionSentWithItsLetter", PROMOTION, "", "go depth 4", 0, ANY_TIME, 4, "a7a8q", nullptr, 0,
+     0},
     {"MateInOneInMoves", MATE_IN_ONE, "", "go depth 4", 0, ANY_TIME, 2, "a1a8", "mate 1", 0, 0},
-    {"MatedInOneIsNegative", MATED_IN_ONE, "", "go depth 4", 0, ANY_TIME, -1, nullptr, "mate -1",
-     0, 0},
+    {"MatedInOneIsNegative", MATED_IN_ONE, "", "go depth 4", 0, ANY_TIME, -1, nullptr, "mate -1", 0,
+     0},
     {"MateInThreeFromTheReckonedGame", "", referencethinks::referenceThink("random_game_4").moves,
      "go depth 7", 0, ANY_TIME, 6, "c5c7", "mate 3", 0, 0},
     {"CheckmatedHasNoMove", "", "f2f3 e7e5 g2g4 d8h4", "go depth 3", 0, ANY_TIME, 0, "0000",
@@ -467,9 +482,12 @@ TEST_P(UciWait, StopEndsIt) {
         bool ready = false;
         for (std::string line; !ready && engine.readLine(line, 2);) {
             ASSERT_NE(line.rfind("bestmove", 0), 0u) << "a best move before the stop";
-            if (auto info = infoLine(line)) output.infos.push_back(*info);
-            else if (line == "readyok") ready = true;
-            else output.others.push_back(line);
+            if (auto info = infoLine(line))
+                output.infos.push_back(*info);
+            else if (line == "readyok")
+                ready = true;
+            else
+                output.others.push_back(line);
         }
         ASSERT_TRUE(ready);
         readies.push_back(millisecondsSince(asked));
@@ -580,24 +598,29 @@ struct RefusalCase {
     const char* reason;  // pattern of the info string
 };
 
-
 const std::string ONE_MOVE = fens::ONE_LEGAL_MOVE;
 const std::string BLACK_FIRST = "k7/8/8/8/8/8/1r6/K7 b - - 0 60";
 const std::string BEFORE_REFUSAL = "position fen " + BLACK_FIRST + " moves a8a7";
 
 const RefusalCase REFUSAL_CASES[] = {
     {"BadFen", "position fen 8/8/8 w - - 0 1", R"(bad FEN \(.+\); position not taken)"},
-    {"FenWithoutKings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1", R"(bad FEN \(.+\); position not taken)"},
-    {"FenWithBadSide", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", R"(bad FEN \(.+\); position not taken)"},
+    {"FenWithoutKings", "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+     R"(bad FEN \(.+\); position not taken)"},
+    {"FenWithBadSide", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+     R"(bad FEN \(.+\); position not taken)"},
     {"FenMissing", "position fen", R"(bad FEN \(.+\); position not taken)"},
     {"FenBadWithMoves", "position fen 4k3/8/8/8/8/8/8/4K3 w KQ - 0 1 moves e1e2",
      R"(bad FEN \(.+\); position not taken)"},
-    {"NeitherStartposNorFen", "position e2e4", R"(position needs startpos or fen; position not taken)"},
+    {"NeitherStartposNorFen", "position e2e4",
+     R"(position needs startpos or fen; position not taken)"},
     {"NothingToSet", "position", R"(position needs startpos or fen; position not taken)"},
     {"WordsInsteadOfMoves", "position startpos e2e4", R"(.*moves.*; position not taken)"},
-    {"IllegalMove", "position startpos moves e2e4 e7e5 e1e3", R"(illegal move e1e3; position not taken)"},
-    {"IllegalFirstMove", "position startpos moves e2e5", R"(illegal move e2e5; position not taken)"},
-    {"MoveIntoCheck", "position fen " + ONE_MOVE + " moves a1a2", R"(illegal move a1a2; position not taken)"},
+    {"IllegalMove", "position startpos moves e2e4 e7e5 e1e3",
+     R"(illegal move e1e3; position not taken)"},
+    {"IllegalFirstMove", "position startpos moves e2e5",
+     R"(illegal move e2e5; position not taken)"},
+    {"MoveIntoCheck", "position fen " + ONE_MOVE + " moves a1a2",
+     R"(illegal move a1a2; position not taken)"},
     // The game as it stands, grown by a legal move and then an illegal one.
     {"IllegalMoveAfterTheGamesOwn", BEFORE_REFUSAL + " a1b2 a7a6 b2b9",
      R"(illegal move b2b9; position not taken)"},
@@ -712,7 +735,8 @@ std::vector<std::string> moveEntries(const std::string& log) {
     for (size_t at = log.find("GotMove> "); at != std::string::npos;
          at = log.find("GotMove> ", at + 1)) {
         size_t next = log.find("\n> ", at);
-        entries.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+        entries.push_back(
+            log.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
     }
     return entries;
 }
@@ -733,12 +757,13 @@ TEST(UciLog, KeepsVersionOnesEntriesInOrder) {
     std::string rest;
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     const InfoLine& last = output.infos.back();
-    std::string expected =
-        "> uci\n\n> ucinewgame\n\n> position startpos moves e2e4\n\n" + moves[0] +
-        "> isready\n\n> go depth 2\n\nEval: " + last.score.substr(3) + "  Nodes " +
-        std::to_string(last.nodes) + "  Time #  NPS #\nsent> bestmove " + output.bestmove +
-        (output.ponder.empty() ? "" : " ponder " + output.ponder) + "\n\n> position startpos moves ... e7e5\n\n" + moves[1] +
-        "> stop\n\n> isready\n\n> quit\n\n";
+    std::string expected = "> uci\n\n> ucinewgame\n\n> position startpos moves e2e4\n\n" +
+                           moves[0] + "> isready\n\n> go depth 2\n\nEval: " + last.score.substr(3) +
+                           "  Nodes " + std::to_string(last.nodes) +
+                           "  Time #  NPS #\nsent> bestmove " + output.bestmove +
+                           (output.ponder.empty() ? "" : " ponder " + output.ponder) +
+                           "\n\n> position startpos moves ... e7e5\n\n" + moves[1] +
+                           "> stop\n\n> isready\n\n> quit\n\n";
     EXPECT_EQ(maskSummaries(engine.log()), expected);
 }
 
@@ -835,7 +860,8 @@ TEST(UciLongGame, GrowsByItsNewMovesOnly) {
     std::string log = engine.log();
     std::vector<std::string> entries = moveEntries(log);
     ASSERT_EQ(entries.size(), static_cast<size_t>(PLIES));
-    EXPECT_EQ(entries.back().substr(entries.back().find("\n\n") + 2, 25), " r  n  b  q  k  b  n  r \n");
+    EXPECT_EQ(entries.back().substr(entries.back().find("\n\n") + 2, 25),
+              " r  n  b  q  k  b  n  r \n");
     EXPECT_NE(log.find("> position startpos moves ... f6g8\n\nGotMove> f6g8\n\n"),
               std::string::npos);
     // Each command leaves its shortened line, one move and one board picture.
@@ -983,9 +1009,8 @@ TEST(UciMultiPv, LinesADepthBestFirst) {
         EngineProcess engine;
         ASSERT_TRUE(engine.started());
         ASSERT_TRUE(handshake(engine));
-        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value " +
-                                            std::to_string(c.lines) + "\n" +
-                                            positionCommand(fen, "") + "\n"));
+        ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value " + std::to_string(c.lines) +
+                                            "\n" + positionCommand(fen, "") + "\n"));
         engine.send("go depth " + std::to_string(c.depth) + "\n");
         std::map<int, std::vector<MultiPvLine>> byDepth;
         std::string line, best;
@@ -1037,8 +1062,10 @@ TEST(UciProgress, SaidAtLeastOnceASecond) {
         longestSilence = std::max(longestSilence, millisecondsSince(last));
         last = Clock::now();
         rootMoves += line.find(" currmove ") != std::string::npos;
-        if (infoLine(line)) lastScored = line;
-        else EXPECT_TRUE(isProgressLine(line)) << line;
+        if (infoLine(line))
+            lastScored = line;
+        else
+            EXPECT_TRUE(isProgressLine(line)) << line;
     }
     EXPECT_LE(longestSilence, 1000 + 300 * SLOWDOWN);
     EXPECT_GT(rootMoves, 0);
@@ -1096,8 +1123,9 @@ TEST(UciMultiPv, KeptAcrossANewGame) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 3\nucinewgame\n"
-                                    "position startpos moves e2e4\n"));
+    ASSERT_TRUE(sendAndSync(engine,
+                            "setoption name MultiPV value 3\nucinewgame\n"
+                            "position startpos moves e2e4\n"));
     engine.send("go depth 3\n");
     int thirdLines = 0;
     std::string line;
@@ -1144,8 +1172,9 @@ TEST(UciPonder, HitStartsTheClockAndStopAnswers) {
         EngineProcess engine;
         ASSERT_TRUE(engine.started());
         ASSERT_TRUE(handshake(engine));
-        ASSERT_TRUE(sendAndSync(engine, "setoption name Ponder value true\n"
-                                        "position startpos moves e2e4 e7e5\n"));
+        ASSERT_TRUE(sendAndSync(engine,
+                                "setoption name Ponder value true\n"
+                                "position startpos moves e2e4 e7e5\n"));
         engine.send("go ponder wtime 3000 btime 3000\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::vector<std::string> meanwhile;
@@ -1159,7 +1188,8 @@ TEST(UciPonder, HitStartsTheClockAndStopAnswers) {
             if (auto info = infoLine(seen)) output.infos.push_back(*info);
         EXPECT_EQ(goFaults(output, boardOf("", "e2e4 e7e5")), "");
         // A thirtieth of 3 s, less the overhead, from the hit; a stop at once.
-        EXPECT_LE(output.milliseconds, (std::string(end) == "stop" ? STOP_MS : 100 + BUDGET_SLACK_MS));
+        EXPECT_LE(output.milliseconds,
+                  (std::string(end) == "stop" ? STOP_MS : 100 + BUDGET_SLACK_MS));
     }
 }
 
@@ -1202,11 +1232,13 @@ TEST(UciHash, ResizesAndRefusesWhatCannotBeHad) {
     for (const char* size : {"1", "64", "32768", "5"}) {
         SCOPED_TRACE(size);
         std::vector<std::string> said;
-        ASSERT_TRUE(sendAndSync(engine, std::string("setoption name Hash value ") + size +
-                                            "\nposition startpos moves d2d4\n", &said));
+        ASSERT_TRUE(sendAndSync(
+            engine,
+            std::string("setoption name Hash value ") + size + "\nposition startpos moves d2d4\n",
+            &said));
         // More than this machine's memory holds, where it has less than 40 GB.
-        if (std::string(size) == "32768" && sysconf(_SC_PHYS_PAGES) / 1024 * sysconf(_SC_PAGESIZE) <
-                                                40LL << 20) {
+        if (std::string(size) == "32768" &&
+            sysconf(_SC_PHYS_PAGES) / 1024 * sysconf(_SC_PAGESIZE) < 40LL << 20) {
             ASSERT_FALSE(said.empty());
             EXPECT_EQ(said[0].rfind("info string no memory for a table of 32768 MB", 0), 0u);
         }
@@ -1242,8 +1274,8 @@ TEST(UciThreads, FourThreadsSearchTogether) {
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
     const char* const moves = "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6";
-    ASSERT_TRUE(sendAndSync(engine, "setoption name Threads value 4\n" +
-                                        positionCommand("", moves) + "\n"));
+    ASSERT_TRUE(sendAndSync(
+        engine, "setoption name Threads value 4\n" + positionCommand("", moves) + "\n"));
     GoOutput output = runGo(engine, "go movetime 2000");
     EXPECT_EQ(goFaults(output, boardOf("", moves)), "");
     // Back to one thread, the search is the one it always was.
@@ -1264,7 +1296,8 @@ TEST(UciThreads, StopsAtAnyMomentEndTheThink) {
     engine.send(lines + "isready\n");
     int bestMoves = 0;
     std::string line;
-    while (engine.readLine(line, 10) && line != "readyok") bestMoves += line.rfind("bestmove ", 0) == 0;
+    while (engine.readLine(line, 10) && line != "readyok")
+        bestMoves += line.rfind("bestmove ", 0) == 0;
     EXPECT_EQ(line, "readyok");
     EXPECT_EQ(bestMoves, thinks);
 }
@@ -1273,7 +1306,8 @@ TEST(UciThreads, StopsAtAnyMomentEndTheThink) {
 // it has.
 TEST(UciThreads, ThoseThatCannotBeStartedAreSaidOnce) {
     // A sanitized engine cannot start at all within so little address space.
-    if (sanitizedBuild()) GTEST_SKIP() << "sanitized engines need more address space than the test leaves";
+    if (sanitizedBuild())
+        GTEST_SKIP() << "sanitized engines need more address space than the test leaves";
     ProcessSetup setup;
     setup.binary = "/bin/sh";
     setup.arguments = {"-c", "ulimit -v 80000 && exec " TENBY_BINARY};
@@ -1299,7 +1333,7 @@ struct TimedCase {
     const char* name;
     const char* options;  // lines before the go
     const char* go;
-    int hitAfterMs;       // a ponderhit this long after the go; 0: none
+    int hitAfterMs;  // a ponderhit this long after the go; 0: none
     double earliestMs, latestMs;
 };
 
@@ -1310,8 +1344,8 @@ const TimedCase TIMED_CASES[] = {
      100 + BUDGET_SLACK_MS},
     // 100 ms left once the most overhead is off: a thirtieth of it, where the
     // whole clock would give 170 ms.
-    {"OverheadOffTheClock", "setoption name Move Overhead value 5000\n",
-     "go wtime 5100 btime 5100", 0, 0, 4 + BUDGET_SLACK_MS},
+    {"OverheadOffTheClock", "setoption name Move Overhead value 5000\n", "go wtime 5100 btime 5100",
+     0, 0, 4 + BUDGET_SLACK_MS},
     // After the hit the think goes on to half its second at least.
     {"HitThinksOnItsBudget", "", "go ponder wtime 30000 btime 30000", 300, 500,
      1000 + BUDGET_SLACK_MS},
@@ -1362,7 +1396,8 @@ TEST(UciPonder, DeepensPastItsBudget) {
         }
         GoOutput output = readGo(engine, start);
         EXPECT_EQ(goFaults(output, boardOf("", "e2e4 e7e5")), "");
-        for (const InfoLine& info : output.infos) deepest[pondering] = std::max(deepest[pondering], info.depth);
+        for (const InfoLine& info : output.infos)
+            deepest[pondering] = std::max(deepest[pondering], info.depth);
     }
     EXPECT_GT(deepest[1], deepest[0]);
 }
@@ -1425,7 +1460,8 @@ TEST(UciMultiPv, MostLinesAtMost) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
     ASSERT_TRUE(handshake(engine));
-    ASSERT_TRUE(sendAndSync(engine, "setoption name MultiPV value 100\n" + positionCommand(fen, "") + "\n"));
+    ASSERT_TRUE(sendAndSync(
+        engine, "setoption name MultiPV value 100\n" + positionCommand(fen, "") + "\n"));
     engine.send("go depth 2\n");
     rules::Board board = boardOf(fen, "");
     std::set<std::string> firsts;
@@ -1465,7 +1501,8 @@ TEST(XboardMultiPv, MostLinesAtMost) {
     engine.send("exit\nping 1\n");
     while (engine.readLine(line, 5) && line != "pong 1") {
         std::smatch field;
-        if (std::regex_match(line, field, thinking) && field[1] == "2") firsts.insert(wordsOf(field[2])[0]);
+        if (std::regex_match(line, field, thinking) && field[1] == "2")
+            firsts.insert(wordsOf(field[2])[0]);
     }
     EXPECT_EQ(line, "pong 1");
     EXPECT_EQ(firsts.size(), 64u);

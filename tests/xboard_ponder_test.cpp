@@ -236,13 +236,15 @@ TEST(XboardAnalysis, TimeInCentisecondsAndMovesLeft) {
 TEST(XboardOptions, MemoryCoresAndMultiPv) {
     EngineProcess engine;
     ASSERT_TRUE(engine.started());
-    engine.send("xboard\nprotover 2\nmemory 64\ncores 2\noption MultiPV=2\nnew\nforce\n"
-                "e2e4\nping 1\n");
+    engine.send(
+        "xboard\nprotover 2\nmemory 64\ncores 2\noption MultiPV=2\nnew\nforce\n"
+        "e2e4\nping 1\n");
     std::string line;
     std::vector<std::string> seen;
     while (engine.readLine(line, 5) && line.rfind("pong", 0) != 0) seen.push_back(line);
     EXPECT_EQ(line, "pong 1");
-    for (const std::string& said : seen) EXPECT_EQ(said.rfind("Error", 0), std::string::npos) << said;
+    for (const std::string& said : seen)
+        EXPECT_EQ(said.rfind("Error", 0), std::string::npos) << said;
     engine.send("analyze\n");
     static const std::regex thinking(R"((\d+) -?\d+ \d+ \d+ (\S+).*)");
     std::map<int, std::set<std::string>> firstMoves;

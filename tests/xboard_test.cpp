@@ -110,7 +110,8 @@ private:
             // Taken back if the engine refuses it.
             beforeSetboard_ = history_;
             rules::Board board;
-            size_t fen = words.size() > 1 ? line.find(words[1], line.find("setboard") + 8) : line.size();
+            size_t fen =
+                words.size() > 1 ? line.find(words[1], line.find("setboard") + 8) : line.size();
             if (rules::fromFen(board, line.substr(fen))) history_ = {board};
         } else if (word == "undo" || word == "remove") {
             for (int i = word == "undo" ? 1 : 2; i > 0 && history_.size() > 1; i--)
@@ -175,7 +176,8 @@ private:
         int depth = std::stoi(field[1]);
         if (depth != 0 && depth != 2 && depth != lastDepth_ + 1 && depth != lastDepth_)
             fault("status line with a depth no thinking line leads to: " + line);
-        if (std::stoul(field[2]) > total) fault("status line with more moves left than all: " + line);
+        if (std::stoul(field[2]) > total)
+            fault("status line with more moves left than all: " + line);
         bool known = false;
         for (const rules::Board& board : recent_) known |= rules::legalMoves(board).size() == total;
         if (!known) fault("status line with a wrong move count: " + line);
@@ -224,7 +226,8 @@ private:
     std::vector<rules::Board> beforeSetboard_;
     std::vector<rules::Board> recent_;
     int lastDepth_ = 0;  // of the last thinking line
-    std::deque<std::string> refused_;  // moves the referee found illegal, awaiting the engine's word
+    std::deque<std::string>
+        refused_;  // moves the referee found illegal, awaiting the engine's word
     std::string faults_;
     bool ended_ = false;
 };
@@ -266,24 +269,28 @@ const char* const EN_PASSANT_ONLY_HERE = "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1";
 const char* const CASTLING_THROUGH_ATTACK = "4kr2/8/8/8/8/8/8/R3K2R w KQ - 0 1";
 
 const SessionCase SESSION_CASES[] = {
-    {"PingAtOnceWhenIdle", {HANDSHAKE, {"ping 1\n", "pong 1\n"}, {"new\nforce\nping 2\n", "pong 2\n"}}},
+    {"PingAtOnceWhenIdle",
+     {HANDSHAKE, {"ping 1\n", "pong 1\n"}, {"new\nforce\nping 2\n", "pong 2\n"}}},
     {"PingAfterTheAnswerToAMove",
      {HANDSHAKE, {"new\nst 0.3\ne2e4\nping 7\n", THINKING + MOVE + "pong 7\n"}}},
     {"PingAfterTheMoveOfGo",
      {HANDSHAKE, {"new\nforce\ne2e4\nst 0.3\ngo\nping 8\n", THINKING + MOVE + "pong 8\n"}}},
     {"PlayotherWaitsForTheOpponent",
-     {HANDSHAKE, {"new\nforce\nplayother\nping 1\n", "pong 1\n"},
+     {HANDSHAKE,
+      {"new\nforce\nplayother\nping 1\n", "pong 1\n"},
       {"st 0.2\nd2d4\n", THINKING + MOVE}}},
     {"RandomOpeningAtTheStart", {HANDSHAKE, {"new\ngo\n", "move (d2d4|e2e4)\n"}}},
     {"SetboardThenGo",
-     {HANDSHAKE, {std::string("force\nsetboard ") + fens::PERFT_POSITION_2 + "\nst 0.3\ngo\n",
-                  THINKING + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + fens::PERFT_POSITION_2 + "\nst 0.3\ngo\n",
+       THINKING + MOVE}}},
     {"SetboardPlaysMovesLegalOnlyThere",
      {HANDSHAKE,
       {std::string("force\nsetboard ") + EN_PASSANT_ONLY_HERE + "\ne5d6\nping 1\n", "pong 1\n"},
       {"st 0.2\ngo\n", THINKING + MOVE}}},
     {"SetboardBadLeavesThePosition",
-     {HANDSHAKE, {"new\nforce\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "tellusererror Illegal position\n"},
+     {HANDSHAKE,
+      {"new\nforce\nsetboard 8/8/8/8/8/8/8/8 w - - 0 1\n", "tellusererror Illegal position\n"},
       {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1\n",
        "tellusererror Illegal position\n"},
       {"setboard\n", "tellusererror Illegal position\n"},
@@ -311,7 +318,8 @@ const SessionCase SESSION_CASES[] = {
        "Error \\(unknown command\\): foo\nError \\(unknown command\\): edit\npong 1\n"}}},
     // However many pieces the reader cuts a long line into, it is one line.
     {"LongUnknownLineAnsweredOnce",
-     {HANDSHAKE, {std::string(100000, 'x') + "\nping 1\n", "Error \\(unknown command\\): x+\npong 1\n"}}},
+     {HANDSHAKE,
+      {std::string(100000, 'x') + "\nping 1\n", "Error \\(unknown command\\): x+\npong 1\n"}}},
     // Every command of the protocol that asks nothing of tenby, as GUIs send them.
     {"InformationGetsNoReply",
      {HANDSHAKE,
@@ -322,60 +330,79 @@ const SessionCase SESSION_CASES[] = {
        "pong 1\n"}}},
     // eboard's start of a game with the engine as White, colors=0 or not.
     {"WhiteThenGoPlaysWhite",
-     {HANDSHAKE, {"nopost\nhard\nnew\nst 20\nwhite\ngo\n", "move (d2d4|e2e4)\n"},
+     {HANDSHAKE,
+      {"nopost\nhard\nnew\nst 20\nwhite\ngo\n", "move (d2d4|e2e4)\n"},
       {"st 0.2\nblack\ne7e5\nping 1\n", THINKING + MOVE + "pong 1\n"}}},
     // Scid's opening lines before it analyses.
     {"ScidPonderOffThenAnalysis",
-     {HANDSHAKE, {"ponder off\npost\nforce\nxboard\nprotover 2\nponder off\npost\n",
-                  "(feature .*\n)+feature done=1\n"},
+     {HANDSHAKE,
+      {"ponder off\npost\nforce\nxboard\nprotover 2\nponder off\npost\n",
+       "(feature .*\n)+feature done=1\n"},
       {std::string("setboard ") + fens::PERFT_POSITION_2 + "\nanalyze\n", DEPTH_TWO},
       {"exit\nping 1\n", THINKING + "pong 1\n"}}},
     {"UsermoveIsAMove",
-     {HANDSHAKE, {"new\nforce\nusermove e2e4\nusermove e7e5\nusermove e7e5\nping 1\n",
-                  "Illegal move: e7e5\npong 1\n"},
+     {HANDSHAKE,
+      {"new\nforce\nusermove e2e4\nusermove e7e5\nusermove e7e5\nping 1\n",
+       "Illegal move: e7e5\npong 1\n"},
       {"st 0.2\ngo\n", THINKING + MOVE}}},
     {"EnginePromotesWithTheLetter",
-     {HANDSHAKE, {"force\nsetboard 8/4P3/8/8/8/k7/8/4K3 w - - 0 1\nsd 4\ngo\n",
-                  THINKING + "move e7e8q\n"}}},
+     {HANDSHAKE,
+      {"force\nsetboard 8/4P3/8/8/8/k7/8/4K3 w - - 0 1\nsd 4\ngo\n", THINKING + "move e7e8q\n"}}},
     {"OpponentsKnightPromotionChecks",
-     {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1n\nst 0.2\ngo\n",
-                  THINKING + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1n\nst 0.2\ngo\n",
+       THINKING + MOVE}}},
     {"OpponentsUpperCaseLetter",
-     {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1N\nst 0.2\ngo\n",
-                  THINKING + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1N\nst 0.2\ngo\n",
+       THINKING + MOVE}}},
     {"OpponentsRookPromotion",
-     {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1r\nst 0.2\ngo\n",
-                  THINKING + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1r\nst 0.2\ngo\n",
+       THINKING + MOVE}}},
     {"PromotionWithoutLetterQueens",
-     {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1\nst 0.2\ngo\n",
-                  THINKING + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1\nst 0.2\ngo\n",
+       THINKING + MOVE}}},
     {"PromotionToAKingRefused",
-     {HANDSHAKE, {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1k\nping 1\n",
-                  "Illegal move: a2a1k\npong 1\n"}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + PAWN_TO_PROMOTE + "\na2a1k\nping 1\n",
+       "Illegal move: a2a1k\npong 1\n"}}},
     {"MoveNow", {HANDSHAKE, LONG_THINK, {"?\n", THINKING + MOVE, 1}}},
     {"QuestionMarkWhenIdleIsIgnored", {HANDSHAKE, {"?\nping 1\n", "pong 1\n"}}},
     {"ResultEndsTheThinkWithNoMove",
-     {HANDSHAKE, LONG_THINK, {"result 1-0 {adjudicated}\nping 2\n", THINKING + "pong 2\n", 1},
+     {HANDSHAKE,
+      LONG_THINK,
+      {"result 1-0 {adjudicated}\nping 2\n", THINKING + "pong 2\n", 1},
       {"ping 3\n", "pong 3\n"}}},
     {"ForceEndsTheThinkWithNoMove",
-     {HANDSHAKE, LONG_THINK, {"force\nping 2\n", THINKING + "pong 2\n", 1}, {"ping 3\n", "pong 3\n"}}},
+     {HANDSHAKE,
+      LONG_THINK,
+      {"force\nping 2\n", THINKING + "pong 2\n", 1},
+      {"ping 3\n", "pong 3\n"}}},
     {"NewEndsTheThinkWithNoMove",
-     {HANDSHAKE, LONG_THINK, {"new\nping 2\n", THINKING + "pong 2\n", 1}, {"ping 3\n", "pong 3\n"},
+     {HANDSHAKE,
+      LONG_THINK,
+      {"new\nping 2\n", THINKING + "pong 2\n", 1},
+      {"ping 3\n", "pong 3\n"},
       {"st 0.2\nd2d4\n", THINKING + MOVE}}},
     {"SetboardEndsTheThinkWithNoMove",
-     {HANDSHAKE, LONG_THINK,
+     {HANDSHAKE,
+      LONG_THINK,
       {std::string("setboard ") + fens::PERFT_POSITION_2 + "\nping 2\n", THINKING + "pong 2\n", 1},
-      {"ping 3\n", "pong 3\n"}, {"st 0.2\ngo\n", THINKING + MOVE}}},
+      {"ping 3\n", "pong 3\n"},
+      {"st 0.2\ngo\n", THINKING + MOVE}}},
     // ThreadSanitizer holds an exit with a thread still reading for a second.
     {"QuitDuringAThink", {HANDSHAKE, LONG_THINK, {"quit\n", THINKING + "<end>\n", 3}}},
-    {"EndOfInputDuringAThinkMovesNow", {HANDSHAKE, LONG_THINK, {"<close>", THINKING + MOVE + "<end>\n", 1}}},
-    {"DepthLimit",
-     {HANDSHAKE, {"new\nforce\ne2e4\nsd 3\ngo\n", "~2 -?\\d+\n~3 -?\\d+\n" + MOVE}}},
+    {"EndOfInputDuringAThinkMovesNow",
+     {HANDSHAKE, LONG_THINK, {"<close>", THINKING + MOVE + "<end>\n", 1}}},
+    {"DepthLimit", {HANDSHAKE, {"new\nforce\ne2e4\nsd 3\ngo\n", "~2 -?\\d+\n~3 -?\\d+\n" + MOVE}}},
     {"DepthLimitOfOneSearchesTwoPlies",
      {HANDSHAKE, {"new\nforce\ne2e4\nsd 1\ngo\n", "~2 -?\\d+\n" + MOVE}}},
     {"NewClearsTheDepthLimit",
-     {HANDSHAKE, {"sd 3\nnew\nforce\ne2e4\nlevel 40 0:30 0\ngo\n",
-                  THINKING + "~4 -?\\d+\n" + THINKING + MOVE}}},
+     {HANDSHAKE,
+      {"sd 3\nnew\nforce\ne2e4\nlevel 40 0:30 0\ngo\n",
+       THINKING + "~4 -?\\d+\n" + THINKING + MOVE}}},
     {"NewClearsTheMoveTime",
      {HANDSHAKE, {"level 40 0:03 0\nst 30\nnew\nforce\ne2e4\ngo\n", THINKING + MOVE, 1}}},
     {"FixedTimeAMove", {HANDSHAKE, {"new\nforce\ne2e4\nst 0.5\ngo\n", THINKING + MOVE, 1, 0.3}}},
@@ -386,28 +413,37 @@ const SessionCase SESSION_CASES[] = {
     {"LevelWithAFractionalIncrement",
      {HANDSHAKE, {"new\nforce\ne2e4\nlevel 0 0:03 0.2\ngo\n", THINKING + MOVE, 0.8, 0.14}}},
     {"AnalysisWithStatusMovesAndExit",
-     {HANDSHAKE, {"new\nforce\ne2e4\nanalyze\n", DEPTH_TWO}, {".\n", THINKING + "stat01\n"},
-      {"e7e5\n", THINKING + DEPTH_TWO}, {".\n", THINKING + "stat01\n"},
-      {"undo\n", THINKING + DEPTH_TWO}, {"ping 4\n", THINKING + "pong 4\n"},
+     {HANDSHAKE,
+      {"new\nforce\ne2e4\nanalyze\n", DEPTH_TWO},
+      {".\n", THINKING + "stat01\n"},
+      {"e7e5\n", THINKING + DEPTH_TWO},
+      {".\n", THINKING + "stat01\n"},
+      {"undo\n", THINKING + DEPTH_TWO},
+      {"ping 4\n", THINKING + "pong 4\n"},
       {std::string("setboard ") + fens::PERFT_POSITION_2 + "\n", THINKING + DEPTH_TWO},
-      {"new\n", THINKING + DEPTH_TWO}, {"exit\nping 5\n", THINKING + "pong 5\n"},
+      {"new\n", THINKING + DEPTH_TWO},
+      {"exit\nping 5\n", THINKING + "pong 5\n"},
       {"ping 6\n", "pong 6\n"}}},
     {"AnalysisUndoesMovesMadeInIt",
-     {HANDSHAKE, {"new\nforce\nanalyze\n", DEPTH_TWO},
+     {HANDSHAKE,
+      {"new\nforce\nanalyze\n", DEPTH_TWO},
       {"e2e4\ne7e5\ng1f3\nundo\nundo\n", THINKING + DEPTH_TWO},
       {"exit\nping 1\n", THINKING + "pong 1\n"}}},
     {"MateInTwo",
-     {HANDSHAKE, {std::string("force\nsetboard ") + MATE_IN_TWO + "\nsd 8\ngo\n",
-                  THINKING + "~\\d+ 100002\n" + MOVE}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + MATE_IN_TWO + "\nsd 8\ngo\n",
+       THINKING + "~\\d+ 100002\n" + MOVE}}},
     {"MatedInOne",
-     {HANDSHAKE, {std::string("force\nsetboard ") + MATED_IN_ONE + "\nsd 8\ngo\n",
-                  THINKING + "~\\d+ -100001\nmove a8b8\n"}}},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + MATED_IN_ONE + "\nsd 8\ngo\n",
+       THINKING + "~\\d+ -100001\nmove a8b8\n"}}},
     {"MateInTwoAnalysed",
-     {HANDSHAKE, {std::string("force\nsetboard ") + MATE_IN_TWO + "\nanalyze\n",
-                  THINKING + "~\\d+ 100002\n"},
+     {HANDSHAKE,
+      {std::string("force\nsetboard ") + MATE_IN_TWO + "\nanalyze\n", THINKING + "~\\d+ 100002\n"},
       {"exit\nping 1\n", THINKING + "pong 1\n"}}},
     {"ProtoverOneStaysVersionOne",
-     {{"xboard\nprotover 1\nnew\ngo\n", "move (d2d4|e2e4)\n"}, {"ping 1\nfoo\n", ""},
+     {{"xboard\nprotover 1\nnew\ngo\n", "move (d2d4|e2e4)\n"},
+      {"ping 1\nfoo\n", ""},
       {"<close>", "<end>\n"}}},
 };
 
@@ -440,7 +476,8 @@ TEST_P(Session, Runs) {
     std::string rest;
     EXPECT_EQ(session.engine().finish(rest), ENGINE_EXIT_STATUS);
     EXPECT_EQ(session.faults(), "");
-    EXPECT_TRUE(session.refused().empty()) << "an illegal move got no answer: " << session.refused().front();
+    EXPECT_TRUE(session.refused().empty())
+        << "an illegal move got no answer: " << session.refused().front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Xboard, Session, testing::ValuesIn(SESSION_CASES),
@@ -493,9 +530,10 @@ TEST(XboardLog, KeepsEveryLineMoveBoardAndSummary) {
 
     const std::string board = R"((( [.pnbrqkPNBRQK] ){8}\n){8}\d+, \d+ : PCSq: -?\d+\n\n)";
     const std::string summary = R"(Eval: -?\d+  Nodes \d+  Time \d+  NPS \d+\n)";
-    std::regex expected("> xboard\n\n> protover 2\n\n> new\n\n> st 30\n\n> e2e4\n\nGotMove> e2e4\n\n" +
-                        board + "> \\?\n\n" + summary + "sent> move [a-h][1-8][a-h][1-8]\n\n" + board +
-                        "> force\n\n> analyze\n\n> \\.\n\n" + summary + "> exit\n\n> quit\n\n");
+    std::regex expected(
+        "> xboard\n\n> protover 2\n\n> new\n\n> st 30\n\n> e2e4\n\nGotMove> e2e4\n\n" + board +
+        "> \\?\n\n" + summary + "sent> move [a-h][1-8][a-h][1-8]\n\n" + board +
+        "> force\n\n> analyze\n\n> \\.\n\n" + summary + "> exit\n\n> quit\n\n");
     std::string log = session.engine().log();
     EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
@@ -515,7 +553,8 @@ TEST(XboardLog, OpeningMoveSummaryTellsItsOwnTime) {
     EXPECT_EQ(engine.finish(rest), ENGINE_EXIT_STATUS);
     std::smatch field;
     std::string log = engine.log();
-    ASSERT_TRUE(std::regex_search(log, field, std::regex(R"(Eval: -?\d+  Nodes (\d+)  Time (\d+)  NPS \d+)")))
+    ASSERT_TRUE(std::regex_search(log, field,
+                                  std::regex(R"(Eval: -?\d+  Nodes (\d+)  Time (\d+)  NPS \d+)")))
         << log;
     EXPECT_EQ(field[1], "0");
     EXPECT_LT(std::stoll(field[2]), 100000) << "microseconds";
@@ -533,7 +572,7 @@ struct ClockCase {
     double sessionSeconds;
     int movesPerSession;  // 0: the whole game
     double incrementSeconds;
-    int plies;            // the game is cut off here
+    int plies;  // the game is cut off here
 };
 
 const ClockCase CLOCK_CASES[] = {
@@ -557,7 +596,7 @@ class Clock : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(Clock, NeverOut) {
     const ClockCase& c = GetParam();
-    GuiSession session;  // Black, on the clock
+    GuiSession session;      // Black, on the clock
     EngineProcess opponent;  // White
     ASSERT_TRUE(session.engine().started() && opponent.started());
     session.send(std::string("xboard\nprotover 2\nnew\n") + c.level + "\npost\n");
@@ -579,7 +618,8 @@ TEST_P(Clock, NeverOut) {
         lowest = std::min(lowest, clock);
         ASSERT_GT(clock, 0) << "out of time at move " << engineMoves + 1;
         clock += c.incrementSeconds;
-        if (c.movesPerSession > 0 && ++engineMoves % c.movesPerSession == 0) clock += c.sessionSeconds;
+        if (c.movesPerSession > 0 && ++engineMoves % c.movesPerSession == 0)
+            clock += c.sessionSeconds;
         if (rules::legalMoves(session.board()).empty()) break;
         opponent.send(token.substr(5) + "\n");
     }

@@ -92,7 +92,8 @@ static int64_t perft(const Position& position, int depth, bool inCheck, bool oth
     Position child;
     bool childInCheck = false;
     for (int i = 0; i < list.count; i++)
-        if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
+        if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child,
+                       childInCheck))
             leaves += perft(child, depth - 1, childInCheck, true);
     return leaves;
 }
@@ -152,7 +153,8 @@ static uint64_t childCountKey(const Position& position, uint64_t childBoardKey, 
                               int childDepth) {
     const int from = moveFrom(move), to = moveTo(move);
     const int castleLost = position.castleLost | castleMask[from] | castleMask[to];
-    const bool doublePush = (position.board[from] & 7) == PAWN && (to - from == 20 || from - to == 20);
+    const bool doublePush =
+        (position.board[from] & 7) == PAWN && (to - from == 20 || from - to == 20);
     return countKey(childBoardKey, castleLost, doublePush ? (from + to) / 2 : 0, childDepth);
 }
 
@@ -174,14 +176,15 @@ static int64_t hashedPerft(const Position& position, uint64_t boardKey, int dept
         uint64_t childKeys[MAX_MOVES];
         for (int i = 0; i < list.count; i++) {
             childKeys[i] = keyAfterMove(boardKey, position, list.moves[i]);
-            __builtin_prefetch(&countEntryOf(childCountKey(position, childKeys[i], list.moves[i],
-                                                           depth - 1)));
+            __builtin_prefetch(
+                &countEntryOf(childCountKey(position, childKeys[i], list.moves[i], depth - 1)));
         }
         const CheckInfo checks = checkersOf(position, inCheck);
         Position child;
         bool childInCheck = false;
         for (int i = 0; i < list.count; i++)
-            if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child, childInCheck))
+            if (legalChild(position, list.moves[i], inCheck, otherKingSafe, checks, child,
+                           childInCheck))
                 leaves += hashedPerft(child, childKeys[i], depth - 1, childInCheck, true);
     }
     entry = {key, static_cast<uint64_t>(leaves) << 8 | depthBits};
