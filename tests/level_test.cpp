@@ -12,20 +12,12 @@
 
 #include "engine_process.h"
 #include "rules_check.h"
+#include "slowdown.h"
 #include "search/level.h"
 
 namespace {
 
-#ifndef __has_feature
-#define __has_feature(feature) 0
-#endif
-#if defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)
-const double SLOWDOWN = 20;
-#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-const double SLOWDOWN = 5;
-#else
-const double SLOWDOWN = 1;
-#endif
+const double SLOWDOWN = slowdown();
 const double LONGEST_THINK = 30 * SLOWDOWN;  // seconds
 
 using Clock = std::chrono::steady_clock;

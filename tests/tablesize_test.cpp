@@ -10,22 +10,12 @@
 #include <string>
 
 #include "tests/engine_process.h"
+#include "tests/slowdown.h"
 
 namespace {
 
-#ifndef __has_feature
-#define __has_feature(feature) 0
-#endif
-#if defined(__SANITIZE_THREAD__) || __has_feature(thread_sanitizer)
-const double SLOWDOWN = 20;
-const bool SANITIZED = true;
-#elif defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
-const double SLOWDOWN = 5;
-const bool SANITIZED = true;
-#else
-const double SLOWDOWN = 1;
-const bool SANITIZED = false;
-#endif
+const double SLOWDOWN = slowdown();
+const bool SANITIZED = sanitizedBuild();
 
 // A GUI waits this long for an answer, or for the engine to leave.
 const double ANSWER_MS = 100 * SLOWDOWN;
