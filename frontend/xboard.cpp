@@ -231,6 +231,8 @@ static void ping(XboardSession&, const char* args) {
     args = skipBlanks(args);
     char reply[LINE_BUFFER + 8];
     int length = snprintf(reply, sizeof reply, "pong %s", args);
+    // A longer line than the reply holds is cut: its end is where the reply's is.
+    length = std::min(length, static_cast<int>(sizeof reply) - 1);
     while (length > 5 && isBlank(reply[length - 1])) reply[--length] = '\0';
     sendLine(reply);
 }
