@@ -5,11 +5,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
-const path = require('path');
 const { launch, serveSite, openPage, waitForState, shot, noProblems } = require('./browser.js');
 
-const GAME = fs.readFileSync(path.join(__dirname, 'fixtures/review-game.pgn'), 'utf8');
+const GAME = require('./fixtures/review-game.js');
 const PLANTED = { ply: 29, san: 'Qb5' };  // White's 15th move
 // The review shares its positions among engines on the other cores: the
 // minute holds on a machine with eight or more; with fewer, it only has to end.
