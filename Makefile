@@ -154,8 +154,10 @@ WEB ?= build-web
 # Debian keeps the node modules that emscripten's optimiser needs here.
 WEB_ENV = NODE_PATH=$${NODE_PATH:-/usr/share/nodejs}
 # Threads for every object; WebAssembly's 128-bit SIMD carries the move
-# picker's SSE2 path (a fifth more nodes a second under node).
-WEB_FLAGS = -pthread -msimd128 -msse2
+# picker's SSE2 path (a fifth more nodes a second under node). The browser's
+# compiler does better with loops kept rolled and fewer, larger functions:
+# about 9% more nodes a second under node than clang's own choices.
+WEB_FLAGS = -pthread -msimd128 -msse2 -fno-unroll-loops -mllvm -inline-threshold=500
 web: web/node_modules/.package-lock.json
 	@command -v emcmake >/dev/null || { echo "make web: needs emscripten: apt-get install emscripten" >&2; exit 1; }
 	@mkdir -p $(WEB) && $(WEB_ENV) emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release \
