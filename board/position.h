@@ -1,6 +1,12 @@
 // The board, the position record, move words and the constant tables.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <utility>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 // Piece bytes: a colour bit plus a kind in the low three bits.
 constexpr int EMPTY = 0;
@@ -65,6 +71,30 @@ struct Position {
     int gamePly;
     SquareSets sets;
 };
+
+#ifdef __wasm_simd128__
+template <size_t... PIECE>
+inline void copySixteens(char* to, const char* from, std::index_sequence<PIECE...>) {
+    const v128_t piece[] = {wasm_v128_load(from + 16 * PIECE)...};
+    (wasm_v128_store(to + 16 * PIECE, piece[PIECE]), ...);
+}
+#endif
+
+// `to` becomes a copy of `from`, as the search makes one for every move it
+// tries. WebAssembly copies a record this long with memory.copy, a call out
+// of the module's code; there it is copied in 16-byte pieces instead, written
+// out one by one so that the compiler cannot fold them back into that call.
+inline void copyPosition(Position& to, const Position& from) {
+#ifdef __wasm_simd128__
+    constexpr size_t PIECES = sizeof(Position) / 16, REST = sizeof(Position) % 16;
+    char* target = reinterpret_cast<char*>(&to);
+    const char* source = reinterpret_cast<const char*>(&from);
+    copySixteens(target, source, std::make_index_sequence<PIECES>());
+    if constexpr (REST > 0) __builtin_memcpy(target + 16 * PIECES, source + 16 * PIECES, REST);
+#else
+    to = from;
+#endif
+}
 
 // A move word: from (bits 0-6), to (7-13), promotion field (14-15),
 // ordering key (16 and up). 0 is no move.

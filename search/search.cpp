@@ -365,7 +365,7 @@ static int scorePlainChild(SearchContext& c, const Position& position, const Sea
         evaluateAfterPlainMove(position, m) >= -n.alpha)
         return timeIsUp(c) ? TIMEOUT_SCORE : n.alpha;
     if (!checkDecides) givesCheck = plainMoveGivesCheck(position, m);
-    child.position = position;
+    copyPosition(child.position, position);
     makeMove(child.position, m);
     startLine(c.state.lines, n.ply + 1);
     SearchNode next = {-n.beta, -n.alpha, childDepth, n.ply + 1, 0, true, givesCheck, true, 0};
@@ -436,10 +436,12 @@ static Move nextMove(NodeMoves& moves, const Position& position, bool inCheck) {
     child.key = 0;
     if (n.depth > 1) {
         child.key = keyAfterMove(n.key, position, m);
-        prefetchEntry(child.key);
-        prefetchNextChild(moves, position, n.key);
+        if (TABLE_PREFETCH) {
+            prefetchEntry(child.key);
+            prefetchNextChild(moves, position, n.key);
+        }
     }
-    child.position = position;
+    copyPosition(child.position, position);
     makeMove(child.position, m);
     if (n.inCheck ? checkAnswerLeavesKingAttacked(position, child.position, m, moves.checks)
                   : moveLeavesKingAttacked(position, child.position, m, false))

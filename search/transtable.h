@@ -74,6 +74,15 @@ struct ProbeResult {
     int move;      // the entry's move as a signed 16-bit number; 0 without a match
 };
 
+// Whether the processor takes a hint to fetch an entry ahead of its probe.
+// WebAssembly has no such instruction: there the search does not work out
+// which entries to ask for.
+#ifdef __wasm__
+constexpr bool TABLE_PREFETCH = false;
+#else
+constexpr bool TABLE_PREFETCH = true;
+#endif
+
 // Asks for the entry of `key` to be brought into the cache ahead of its probe.
 // Forced inline: as a plain inline call the compiler may drop the hint.
 [[gnu::always_inline]] inline void prefetchEntry(uint64_t key) {

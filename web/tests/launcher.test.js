@@ -48,7 +48,9 @@ test('the end of input ends an infinite search and the engine', async () => {
 test('bench gives the search signature', () => {
   let output = '';
   try {
-    output = execFileSync(LAUNCHER, ['bench', '5'], { encoding: 'utf8' });
+    // A module that corrupts its positions can search for ever: a minute is
+    // two hundred times what the bench takes.
+    output = execFileSync(LAUNCHER, ['bench', '5'], { encoding: 'utf8', timeout: 60000 });
   } catch (error) {
     assert.fail(`bench failed: ${error.status} ${error.stderr}`);
   }
