@@ -1,11 +1,12 @@
 // The board, the position record, move words and the constant tables.
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
+
+#include <cstddef>
+#include <utility>
 #endif
 
 // Piece bytes: a colour bit plus a kind in the low three bits.

@@ -346,7 +346,7 @@ static int scoreChild(SearchContext& c, const Position& position, const SearchNo
 
 // Asks for the table entry of the move that selectMove would take next.
 static void prefetchNextChild(const NodeMoves& moves, const Position& position, uint64_t key) {
-    if (moves.keys.untried == 0) return;
+    if (!TABLE_PREFETCH || moves.keys.untried == 0) return;
     const int next = nextChoice(moves.keys, moves.list.count);
     prefetchEntry(keyAfterMove(key, position, moves.list.moves[next]));
 }
@@ -436,10 +436,8 @@ static Move nextMove(NodeMoves& moves, const Position& position, bool inCheck) {
     child.key = 0;
     if (n.depth > 1) {
         child.key = keyAfterMove(n.key, position, m);
-        if (TABLE_PREFETCH) {
-            prefetchEntry(child.key);
-            prefetchNextChild(moves, position, n.key);
-        }
+        prefetchEntry(child.key);
+        prefetchNextChild(moves, position, n.key);
     }
     copyPosition(child.position, position);
     makeMove(child.position, m);

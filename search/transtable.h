@@ -76,7 +76,7 @@ struct ProbeResult {
 
 // Whether the processor takes a hint to fetch an entry ahead of its probe.
 // WebAssembly has no such instruction: there the search does not work out
-// which entries to ask for.
+// the next move's key to ask for.
 #ifdef __wasm__
 constexpr bool TABLE_PREFETCH = false;
 #else
