@@ -75,10 +75,18 @@ void printThinkingLine(const ThinkReport& report) {
     fflush(engineOutput());
 }
 
+#ifndef __EMSCRIPTEN__
 bool outputGone() {
     pollfd output = {STDOUT_FILENO, 0, 0};
     return poll(&output, 1, 0) == 1 && (output.revents & (POLLERR | POLLHUP)) != 0;
 }
+#else
+// The module's output is handed to the JavaScript side, which is never gone
+// in this sense (the node launcher leaves when its own output breaks). Its
+// poll would be answered on the module's main thread, a round trip the
+// thinking thread would wait for at every input check.
+bool outputGone() { return false; }
+#endif
 
 void leaveIfOutputGone() {
     if (outputGone()) _Exit(1);

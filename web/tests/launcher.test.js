@@ -3,6 +3,8 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { startEngine } = require('./uci-session.js');
@@ -43,6 +45,26 @@ test('the end of input ends an infinite search and the engine', async () => {
   engine.close();
   await best;
   assert.strictEqual(await engine.exited, 1);
+});
+
+// A thinking thread that waits on the module's main thread at its input
+// checks (one every 10000 nodes) stalls for a round trip each time: in a page
+// that cost a tenth of the search's speed. It may ask the main thread only
+// to write its lines.
+test('the thinking thread checks its input without the main thread', async () => {
+  const counted = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tenby-')), 'calls');
+  process.env.TENBY_MAIN_THREAD_CALLS = counted;
+  const hook = path.join(__dirname, 'fixtures/main-thread-calls.js');
+  const engine = startEngine(process.execPath, ['-r', hook, LAUNCHER]);
+  engine.send('uci');
+  engine.send('position startpos');
+  engine.send('go nodes 5000000');
+  await engine.waitFor(/^bestmove /, 30000);
+  engine.send('quit');
+  await engine.exited;
+  const calls = Number(fs.readFileSync(counted, 'utf8'));
+  console.log(`# ${calls} calls on the main thread for 500 input checks and ${engine.lines.length} lines`);
+  assert.ok(calls < 250, `${calls} calls on the main thread`);
 });
 
 test('bench gives the search signature', () => {
