@@ -44,7 +44,11 @@ inline int evaluateAfterPlainMove(const Position& before, Move move) {
     int whiteMaterial = before.whitePieceMaterial, blackMaterial = before.blackPieceMaterial;
     if (captured != EMPTY) {
         pcsq -= pstEntry(captured, to);
-        (captured & WHITE ? whiteMaterial : blackMaterial) -= pieceMaterial[captured & 7];
+        // Values, not a chosen variable: written through a choice of two,
+        // both would live in memory instead of registers.
+        const int lost = pieceMaterial[captured & 7];
+        whiteMaterial -= captured & WHITE ? lost : 0;
+        blackMaterial -= captured & WHITE ? 0 : lost;
     }
     const bool endgame = whiteMaterial < ENDGAME_MATERIAL && blackMaterial < ENDGAME_MATERIAL;
     const int score =
