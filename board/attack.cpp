@@ -9,6 +9,7 @@ static bool sliderStrikes(const Position& position, int square, int attacker) {
     int nearest[8];
     firstPiecesOnLines(position, square, nearest);
     bool struck = false;
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) struck |= slidesAlong(board[nearest[i]], attacker, queenSteps[i]);
     return struck;
 }

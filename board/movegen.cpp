@@ -758,6 +758,7 @@ int firstPieceOnLine(uint64_t occupied, int square, int step) {
 void firstPiecesOnLines(const Position& position, int square, int (&first)[8]) {
     const int bit = captureTables.bitOf[square];
     const uint64_t occupied = position.sets.occupied;
+#pragma GCC unroll 8
     for (int i = 0; i < 8; i++) {
         const uint64_t blockers = captureTables.queenRays[bit][i] & occupied;
         const int nearest = nearestOnRay(blockers | standInBlocker(queenSteps[i]), queenSteps[i]);
