@@ -52,10 +52,12 @@ test('the end of input ends an infinite search and the engine', async () => {
 // that cost a tenth of the search's speed. It may ask the main thread only
 // to write its lines.
 test('the thinking thread checks its input without the main thread', async () => {
-  const counted = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tenby-')), 'calls');
-  process.env.TENBY_MAIN_THREAD_CALLS = counted;
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tenby-'));
+  const counted = path.join(folder, 'calls');
+  process.env.TENBY_MAIN_THREAD_CALLS = counted;  // the launcher takes it with it
   const hook = path.join(__dirname, 'fixtures/main-thread-calls.js');
   const engine = startEngine(process.execPath, ['-r', hook, LAUNCHER]);
+  delete process.env.TENBY_MAIN_THREAD_CALLS;
   engine.send('uci');
   engine.send('position startpos');
   engine.send('go nodes 5000000');
@@ -63,6 +65,7 @@ test('the thinking thread checks its input without the main thread', async () =>
   engine.send('quit');
   await engine.exited;
   const calls = Number(fs.readFileSync(counted, 'utf8'));
+  fs.rmSync(folder, { recursive: true });
   console.log(`# ${calls} calls on the main thread for 500 input checks and ${engine.lines.length} lines`);
   assert.ok(calls < 250, `${calls} calls on the main thread`);
 });
