@@ -377,6 +377,7 @@ static Move* addSlideCaptures(Move* out, const uint8_t* board, const Occupancy& 
     const Move* captures = capturesFor<SIDE>();
     int targets[RAYS];
     int found = 0;
+#pragma GCC unroll 8
     for (int i = 0; i < RAYS; i++) {
         if ((rays[i] & occupancy.enemy) == 0) continue;
         const int first = nearestOnRay(rays[i] & occupancy.occupied, steps[i]);

@@ -20,7 +20,5 @@ void fillSquareSets(Position& position) {
 }
 
 const int kingSteps[8] = {1, 9, 10, 11, -1, -9, -10, -11};
-const int rookSteps[4] = {1, -1, -10, 10};
-const int bishopSteps[4] = {9, -9, -11, 11};
 const int knightSteps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
 const int pawnSteps[8] = {-10, -20, -9, -11, 10, 20, 9, 11};

@@ -164,10 +164,10 @@ extern const int pieceMaterial[8];
 extern const uint8_t initialBoard[BOARD_SIZE];
 
 extern const int kingSteps[8];
-// In the header, so that every unit's compiler knows each step where the
-// loop over the eight lines is written out.
+// The sliders' steps in the header, so that every unit's compiler knows
+// each step where a loop over the lines is written out.
 inline constexpr int queenSteps[8] = {1, -1, 9, -9, -10, 10, -11, 11};
-extern const int rookSteps[4];
-extern const int bishopSteps[4];
+inline constexpr int rookSteps[4] = {1, -1, -10, 10};
+inline constexpr int bishopSteps[4] = {9, -9, -11, 11};
 extern const int knightSteps[8];
 extern const int pawnSteps[8];  // white's four, then black's four
