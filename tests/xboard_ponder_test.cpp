@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -264,6 +265,8 @@ TEST(XboardOptions, MemoryCoresAndMultiPv) {
     EXPECT_TRUE(analysing);
     engine.send("exit\nquit\n");
     ASSERT_GE(firstMoves.size(), 3u);
+    // The deepest depth read may have been cut off by the two seconds.
+    firstMoves.erase(std::prev(firstMoves.end()));
     for (const auto& [depth, moves] : firstMoves) EXPECT_EQ(moves.size(), 2u) << depth;
 }
 
