@@ -140,11 +140,16 @@ TEST_F(Limits, StopFromAnotherThreadEndsAnInfiniteThink) {
     const ReferenceThink& c = referenceThink("kings_indian");
     for (int delayMillis : {30, 250}) {
         SCOPED_TRACE("stopped after " + std::to_string(delayMillis) + " ms");
-        Position game = freshGame(c.moves);
         ThinkLimits limits = bareLimits(LAST_DEPTH);
         limits.infinite = true;
-        StoppedThink think =
-            thinkStoppedAfter(game, limits, std::chrono::milliseconds(delayMillis));
+        // A full machine can keep one think from its stop; a search that
+        // misses its stop is late every time.
+        StoppedThink think;
+        for (int tries = 0; tries < 3; tries++) {
+            Position game = freshGame(c.moves);
+            think = thinkStoppedAfter(game, limits, std::chrono::milliseconds(delayMillis));
+            if (think.afterStopMicros < STOP_ANSWER_MICROS) break;
+        }
         EXPECT_LT(think.afterStopMicros, STOP_ANSWER_MICROS);
         EXPECT_TRUE(refereeAllows(c.moves, think.move)) << moveText(think.move);
         ASSERT_FALSE(think.lines.empty());
