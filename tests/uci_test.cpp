@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -466,13 +467,15 @@ void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class UciWait : public testing::TestWithParam<WaitCase> {};
 
-// From the stop to the best move, for `go` stopped 40 ms after it began.
+// From the stop to the best move, for `go` stopped 40 ms after it began;
+// infinite when no best move came.
 double stopMillisAfterShortSearch(EngineProcess& engine, const char* go) {
     engine.send(std::string(go) + "\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     Clock::time_point stopped = Clock::now();
     engine.send("stop\n");
-    return readGo(engine, stopped, 5).milliseconds;
+    GoOutput output = readGo(engine, stopped, 5);
+    return output.bestmove.empty() ? INFINITY : output.milliseconds;
 }
 
 TEST_P(UciWait, StopEndsIt) {
@@ -517,7 +520,7 @@ TEST_P(UciWait, StopEndsIt) {
     }
     // A full machine can keep one stop waiting; a search that misses its
     // stop is late every time.
-    double stopMillis = last.milliseconds;
+    double stopMillis = last.bestmove.empty() ? INFINITY : last.milliseconds;
     for (int tries = 1; tries < 3 && stopMillis > STOP_MS; tries++)
         stopMillis = stopMillisAfterShortSearch(engine, c.go);
     EXPECT_LE(stopMillis, STOP_MS);
