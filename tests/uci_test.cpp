@@ -467,15 +467,16 @@ void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
 class UciWait : public testing::TestWithParam<WaitCase> {};
 
-// From the stop to the best move, for `go` stopped 40 ms after it began;
-// infinite when no best move came.
-double stopMillisAfterShortSearch(EngineProcess& engine, const char* go) {
-    engine.send(std::string(go) + "\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+// "stop", and what the go says from then on, timed from the stop.
+GoOutput stopAndRead(EngineProcess& engine) {
     Clock::time_point stopped = Clock::now();
     engine.send("stop\n");
-    GoOutput output = readGo(engine, stopped, 5);
-    return output.bestmove.empty() ? INFINITY : output.milliseconds;
+    return readGo(engine, stopped, 5);
+}
+
+// From the stop to the best move; infinite when no best move came.
+double stopMillis(const GoOutput& stopped) {
+    return stopped.bestmove.empty() ? INFINITY : stopped.milliseconds;
 }
 
 TEST_P(UciWait, StopEndsIt) {
@@ -508,9 +509,7 @@ TEST_P(UciWait, StopEndsIt) {
     std::sort(readies.begin(), readies.end());
     EXPECT_LE(readies[readies.size() / 2], READY_DURING_SEARCH_MS);
     EXPECT_LE(readies.back(), 5 * READY_DURING_SEARCH_MS);
-    Clock::time_point stopped = Clock::now();
-    engine.send("stop\n");
-    GoOutput last = readGo(engine, stopped, 5);
+    GoOutput last = stopAndRead(engine);
     output.infos.insert(output.infos.end(), last.infos.begin(), last.infos.end());
     output.others.insert(output.others.end(), last.others.begin(), last.others.end());
     output.bestmove = last.bestmove;
@@ -520,10 +519,13 @@ TEST_P(UciWait, StopEndsIt) {
     }
     // A full machine can keep one stop waiting; a search that misses its
     // stop is late every time.
-    double stopMillis = last.bestmove.empty() ? INFINITY : last.milliseconds;
-    for (int tries = 1; tries < 3 && stopMillis > STOP_MS; tries++)
-        stopMillis = stopMillisAfterShortSearch(engine, c.go);
-    EXPECT_LE(stopMillis, STOP_MS);
+    double millis = stopMillis(last);
+    for (int tries = 1; tries < 3 && millis > STOP_MS; tries++) {
+        engine.send(std::string(c.go) + "\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        millis = stopMillis(stopAndRead(engine));
+    }
+    EXPECT_LE(millis, STOP_MS);
     // The stop is taken once: a second one, with no search, is not answered.
     std::vector<std::string> after;
     ASSERT_TRUE(sendAndSync(engine, "stop\n", &after));
