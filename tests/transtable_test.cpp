@@ -2,6 +2,7 @@
 // bounds a probe may use, what two keys sharing an entry see of each other,
 // clears in every size, and entries torn by two threads storing at once.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "search_fixtures.h"
@@ -239,7 +240,12 @@ TEST_F(TransTable, ProbesBesideTwoStoringThreadsReadWholeEntries) {
     std::thread one(storing, storeFirst), other(storing, storeSecond);
     int matched = 0;
     std::string faults;
-    for (int probe = 0; probe < 400000 && faults.empty(); probe++) {
+    // On a full machine the storing threads may not have run yet after the
+    // probes a quiet one needs: they go on, for a few seconds at most, until
+    // one has matched.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int probe = 0; faults.empty(); probe++) {
+        if (probe >= 400000 && (matched > 0 || std::chrono::steady_clock::now() > giveUp)) break;
         const uint64_t key = probe % 2 ? TORN_FIRST : TORN_SECOND;
         faults = probeFaults(key);
         matched += probeEntry(key, {6, 0, FULL_ALPHA, FULL_BETA}).matched;
